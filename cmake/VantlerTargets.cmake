@@ -1,0 +1,59 @@
+# The shapes of target the project builds, kept in one place.
+
+# vantler_kit_library(NAME SOURCES ... DEPENDS ...)
+# A static kit library whose public headers live in include/ beside its
+# sources. Position-independent, so an add-on can link it.
+function(vantler_kit_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                     PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# vantler_addon(NAME OUTPUT_DIRECTORY dir SOURCES ... DEPENDS ...)
+# A monitor add-on: a loadable module whose file name is exactly NAME (no
+# prefix, no suffix) and which exports nothing but GetInfoClass.
+function(vantler_addon name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  # Unique symbols (inline statics, template statics) would pin the image in
+  # memory and defeat unload_add_on; static kit code must not leak out either.
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
+endfunction()
+
+# vantler_test(NAME SOURCES ... DEPENDS ... [LABELS ...])
+# A GoogleTest program in the tests folder of the build tree, beside the
+# add-on folder the tests load from. Label "threads" marks tests that also
+# run under ThreadSanitizer.
+function(vantler_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${VANTLER_TEST_DIR}")
+  if(TARGET vantler_test_addons)
+    add_dependencies(${name} vantler_test_addons)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${VANTLER_TEST_DIR}"
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${VANTLER_SANITIZER_ENVIRONMENT}")
+endfunction()
+
+# vantler_benchmark(NAME SOURCES ... DEPENDS ...)
+# Benchmarks sit beside the program, so add-ons load from the real add-on folder.
+function(vantler_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()
