@@ -1,0 +1,8 @@
+#pragma once
+
+// Limits of names and paths, terminating NUL included.
+
+// A leaf name: Linux allows 255 bytes.
+constexpr int B_FILE_NAME_LENGTH = 256;
+// A whole path: Linux's PATH_MAX, so every path the system accepts fits.
+constexpr int B_PATH_NAME_LENGTH = 4096;
