@@ -1,0 +1,186 @@
+#pragma once
+
+// A message: a 32-bit code and named fields. A field holds one or more items,
+// all of one type; items are counted from 0 in the order they were added.
+//
+// Find calls fail with B_NAME_NOT_FOUND for a missing field, B_BAD_TYPE when
+// the field holds another type, B_BAD_INDEX past its last item and
+// B_BAD_VALUE for a null name or out-pointer; on failure the out-value is
+// left as it was. Adding an item of another type to an existing field fails
+// with B_BAD_TYPE. The numeric, point, rect and pointer types are fixed-size;
+// raw data chooses when its field is created, and every item of a fixed-size
+// field must have the size of the first (B_BAD_VALUE otherwise).
+//
+// A message belongs to one thread at a time: nothing in it is locked.
+// Pointers that Find gives into a message stay valid until that field is
+// changed or the message is deleted.
+
+#include <sys/types.h>
+
+#include <vector>
+
+#include "Point.h"
+#include "Rect.h"
+#include "String.h"
+#include "SupportDefs.h"
+#include "TypeConstants.h"
+
+class BMessage {
+public:
+  BMessage();
+  explicit BMessage(uint32 what);
+  // Copies the code and the fields, nested messages included.
+  BMessage(const BMessage& other);
+  BMessage& operator=(const BMessage& other);
+  ~BMessage();
+
+  uint32 what = 0;
+
+  // The type and item count of a field.
+  [[nodiscard]] status_t GetInfo(const char* name, type_code* type, int32* count = nullptr) const;
+  // The type of a field and whether its items are fixed-size.
+  [[nodiscard]] status_t GetInfo(const char* name, type_code* type, bool* fixedSize) const;
+  // The index-th field of the given type (B_ANY_TYPE: of any type), in the
+  // order the fields were created; B_BAD_INDEX past the last. name points
+  // into the message.
+  [[nodiscard]] status_t GetInfo(type_code type, int32 index, const char** name,
+                                 type_code* typeFound, int32* count = nullptr) const;
+  // Fields of the given type, or of any type for B_ANY_TYPE.
+  int32 CountNames(type_code type) const;
+  // True when the field exists, holds the type (any for B_ANY_TYPE) and has
+  // an item at index.
+  bool HasData(const char* name, type_code type = B_ANY_TYPE, int32 index = 0) const;
+  bool IsEmpty() const;
+  // Removes every field; the code stays.
+  void MakeEmpty();
+  [[nodiscard]] status_t RemoveName(const char* name);
+  // Removes one item; a field left without items is removed with it.
+  [[nodiscard]] status_t RemoveData(const char* name, int32 index = 0);
+
+  // Writes the code and every field to standard output, for debugging.
+  void PrintToStream() const;
+
+  // Raw data. Strings are data of B_STRING_TYPE whose bytes end with their
+  // terminating NUL; the numeric types must have their own size. Nested
+  // messages are objects, not bytes: B_MESSAGE_TYPE fails with B_BAD_TYPE
+  // here, use AddMessage and FindMessage.
+  [[nodiscard]] status_t AddData(const char* name, type_code type, const void* data,
+                                 ssize_t size, bool fixedSize = true);
+  [[nodiscard]] status_t FindData(const char* name, type_code type, int32 index,
+                                  const void** data, ssize_t* size) const;
+  [[nodiscard]] status_t FindData(const char* name, type_code type, const void** data,
+                                  ssize_t* size) const
+  {
+    return FindData(name, type, 0, data, size);
+  }
+  [[nodiscard]] status_t ReplaceData(const char* name, type_code type, int32 index,
+                                     const void* data, ssize_t size);
+  [[nodiscard]] status_t ReplaceData(const char* name, type_code type, const void* data,
+                                     ssize_t size)
+  {
+    return ReplaceData(name, type, 0, data, size);
+  }
+
+  [[nodiscard]] status_t AddInt32(const char* name, int32 value) { return AddValue(name, B_INT32_TYPE, value); }
+  [[nodiscard]] status_t FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
+  [[nodiscard]] status_t FindInt32(const char* name, int32 index, int32* value) const { return FindValue(name, B_INT32_TYPE, index, value); }
+  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 value) { return ReplaceInt32(name, 0, value); }
+  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 index, int32 value) { return ReplaceValue(name, B_INT32_TYPE, index, value); }
+
+  [[nodiscard]] status_t AddInt64(const char* name, int64 value) { return AddValue(name, B_INT64_TYPE, value); }
+  [[nodiscard]] status_t FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
+  [[nodiscard]] status_t FindInt64(const char* name, int32 index, int64* value) const { return FindValue(name, B_INT64_TYPE, index, value); }
+  [[nodiscard]] status_t ReplaceInt64(const char* name, int64 value) { return ReplaceInt64(name, 0, value); }
+  [[nodiscard]] status_t ReplaceInt64(const char* name, int32 index, int64 value) { return ReplaceValue(name, B_INT64_TYPE, index, value); }
+
+  // Booleans are stored as one byte; any non-zero byte reads as true.
+  [[nodiscard]] status_t AddBool(const char* name, bool value) { return AddValue(name, B_BOOL_TYPE, ByteOf(value)); }
+  [[nodiscard]] status_t FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
+  [[nodiscard]] status_t FindBool(const char* name, int32 index, bool* value) const;
+  [[nodiscard]] status_t ReplaceBool(const char* name, bool value) { return ReplaceBool(name, 0, value); }
+  [[nodiscard]] status_t ReplaceBool(const char* name, int32 index, bool value) { return ReplaceValue(name, B_BOOL_TYPE, index, ByteOf(value)); }
+
+  [[nodiscard]] status_t AddFloat(const char* name, float value) { return AddValue(name, B_FLOAT_TYPE, value); }
+  [[nodiscard]] status_t FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
+  [[nodiscard]] status_t FindFloat(const char* name, int32 index, float* value) const { return FindValue(name, B_FLOAT_TYPE, index, value); }
+  [[nodiscard]] status_t ReplaceFloat(const char* name, float value) { return ReplaceFloat(name, 0, value); }
+  [[nodiscard]] status_t ReplaceFloat(const char* name, int32 index, float value) { return ReplaceValue(name, B_FLOAT_TYPE, index, value); }
+
+  [[nodiscard]] status_t AddDouble(const char* name, double value) { return AddValue(name, B_DOUBLE_TYPE, value); }
+  [[nodiscard]] status_t FindDouble(const char* name, double* value) const { return FindDouble(name, 0, value); }
+  [[nodiscard]] status_t FindDouble(const char* name, int32 index, double* value) const { return FindValue(name, B_DOUBLE_TYPE, index, value); }
+  [[nodiscard]] status_t ReplaceDouble(const char* name, double value) { return ReplaceDouble(name, 0, value); }
+  [[nodiscard]] status_t ReplaceDouble(const char* name, int32 index, double value) { return ReplaceValue(name, B_DOUBLE_TYPE, index, value); }
+
+  // Pointers travel as values: the message never follows or frees them.
+  [[nodiscard]] status_t AddPointer(const char* name, const void* pointer) { return AddValue(name, B_POINTER_TYPE, pointer); }
+  [[nodiscard]] status_t FindPointer(const char* name, void** pointer) const { return FindPointer(name, 0, pointer); }
+  [[nodiscard]] status_t FindPointer(const char* name, int32 index, void** pointer) const { return FindValue(name, B_POINTER_TYPE, index, pointer); }
+  [[nodiscard]] status_t ReplacePointer(const char* name, const void* pointer) { return ReplacePointer(name, 0, pointer); }
+  [[nodiscard]] status_t ReplacePointer(const char* name, int32 index, const void* pointer) { return ReplaceValue(name, B_POINTER_TYPE, index, pointer); }
+
+  [[nodiscard]] status_t AddPoint(const char* name, BPoint point) { return AddValue(name, B_POINT_TYPE, point); }
+  [[nodiscard]] status_t FindPoint(const char* name, BPoint* point) const { return FindPoint(name, 0, point); }
+  [[nodiscard]] status_t FindPoint(const char* name, int32 index, BPoint* point) const { return FindValue(name, B_POINT_TYPE, index, point); }
+  [[nodiscard]] status_t ReplacePoint(const char* name, BPoint point) { return ReplacePoint(name, 0, point); }
+  [[nodiscard]] status_t ReplacePoint(const char* name, int32 index, BPoint point) { return ReplaceValue(name, B_POINT_TYPE, index, point); }
+
+  [[nodiscard]] status_t AddRect(const char* name, BRect rect) { return AddValue(name, B_RECT_TYPE, rect); }
+  [[nodiscard]] status_t FindRect(const char* name, BRect* rect) const { return FindRect(name, 0, rect); }
+  [[nodiscard]] status_t FindRect(const char* name, int32 index, BRect* rect) const { return FindValue(name, B_RECT_TYPE, index, rect); }
+  [[nodiscard]] status_t ReplaceRect(const char* name, BRect rect) { return ReplaceRect(name, 0, rect); }
+  [[nodiscard]] status_t ReplaceRect(const char* name, int32 index, BRect rect) { return ReplaceValue(name, B_RECT_TYPE, index, rect); }
+
+  // Strings are copied with their terminating NUL; a null string fails with
+  // B_BAD_VALUE.
+  [[nodiscard]] status_t AddString(const char* name, const char* string);
+  [[nodiscard]] status_t AddString(const char* name, const BString& string) { return AddString(name, string.String()); }
+  [[nodiscard]] status_t FindString(const char* name, const char** string) const { return FindString(name, 0, string); }
+  [[nodiscard]] status_t FindString(const char* name, int32 index, const char** string) const;
+  [[nodiscard]] status_t FindString(const char* name, BString* string) const { return FindString(name, 0, string); }
+  [[nodiscard]] status_t FindString(const char* name, int32 index, BString* string) const;
+  [[nodiscard]] status_t ReplaceString(const char* name, const char* string) { return ReplaceString(name, 0, string); }
+  [[nodiscard]] status_t ReplaceString(const char* name, int32 index, const char* string);
+  [[nodiscard]] status_t ReplaceString(const char* name, const BString& string) { return ReplaceString(name, 0, string.String()); }
+  [[nodiscard]] status_t ReplaceString(const char* name, int32 index, const BString& string) { return ReplaceString(name, index, string.String()); }
+
+  // Nested messages are copied in and out whole.
+  [[nodiscard]] status_t AddMessage(const char* name, const BMessage* message);
+  [[nodiscard]] status_t FindMessage(const char* name, BMessage* message) const { return FindMessage(name, 0, message); }
+  [[nodiscard]] status_t FindMessage(const char* name, int32 index, BMessage* message) const;
+  [[nodiscard]] status_t ReplaceMessage(const char* name, const BMessage* message) { return ReplaceMessage(name, 0, message); }
+  [[nodiscard]] status_t ReplaceMessage(const char* name, int32 index, const BMessage* message);
+
+private:
+  struct Field;
+
+  static uint8 ByteOf(bool value) { return value ? 1 : 0; }
+
+  template <typename T>
+  status_t AddValue(const char* name, type_code type, const T& value)
+  {
+    return AddData(name, type, &value, sizeof value, true);
+  }
+  template <typename T>
+  status_t FindValue(const char* name, type_code type, int32 index, T* value) const
+  {
+    return FindFixed(name, type, index, value, sizeof *value);
+  }
+  template <typename T>
+  status_t ReplaceValue(const char* name, type_code type, int32 index, const T& value)
+  {
+    return ReplaceData(name, type, index, &value, sizeof value);
+  }
+
+  void Print(int indent) const;
+  // Copies the item's bytes into value, which holds size bytes.
+  status_t FindFixed(const char* name, type_code type, int32 index, void* value,
+                     size_t size) const;
+  // The field called name, or null.
+  Field* FieldNamed(const char* name);
+  const Field* FieldNamed(const char* name) const;
+  // The field called name if it holds type; status says why not otherwise.
+  const Field* FieldOfType(const char* name, type_code type, status_t* status) const;
+
+  std::vector<Field> fields;
+};
