@@ -32,7 +32,10 @@ size_t FixedSizeOf(type_code type)
 
 // Types whose items are objects rather than bytes, and the one that only
 // matches.
-bool IsObjectType(type_code type) { return type == B_MESSAGE_TYPE || type == B_ANY_TYPE; }
+bool IsObjectType(type_code type)
+{
+  return type == B_MESSAGE_TYPE || type == B_REF_TYPE || type == B_ANY_TYPE;
+}
 
 // Whether bytes may be stored as an item of type.
 status_t CheckBytes(type_code type, const void* data, ssize_t size)
@@ -122,8 +125,8 @@ struct BMessage::Field {
   std::string name;
   type_code type;
   bool fixedSize;
-  // Bytes for every type but B_MESSAGE_TYPE.
-  std::vector<std::variant<Bytes, BMessage>> items;
+  // Bytes for every type but B_MESSAGE_TYPE and B_REF_TYPE.
+  std::vector<std::variant<Bytes, BMessage, entry_ref>> items;
 
   // Whether an item of size bytes may join the field.
   bool Accepts(ssize_t size) const
@@ -394,47 +397,80 @@ status_t BMessage::ReplaceString(const char* name, int32 index, const char* stri
                      static_cast<ssize_t>(std::strlen(string) + 1));
 }
 
-status_t BMessage::AddMessage(const char* name, const BMessage* message)
+template <typename T>
+status_t BMessage::AddObject(const char* name, type_code type, const T* object)
 {
-  if (name == nullptr || message == nullptr)
+  if (name == nullptr || object == nullptr)
     return B_BAD_VALUE;
   Field* field = FieldNamed(name);
   if (field == nullptr) {
-    fields.push_back(Field{name, B_MESSAGE_TYPE, false, {}});
+    fields.push_back(Field{name, type, false, {}});
     field = &fields.back();
-  } else if (field->type != B_MESSAGE_TYPE) {
+  } else if (field->type != type) {
     return B_BAD_TYPE;
   }
-  field->items.emplace_back(*message);
+  field->items.emplace_back(*object);
   return B_OK;
+}
+
+template <typename T>
+status_t BMessage::FindObject(const char* name, type_code type, int32 index, T* object) const
+{
+  if (object == nullptr)
+    return B_BAD_VALUE;
+  status_t status;
+  const Field* field = FieldOfType(name, type, &status);
+  if (field == nullptr)
+    return status;
+  if (index < 0 || static_cast<size_t>(index) >= field->items.size())
+    return B_BAD_INDEX;
+  *object = std::get<T>(field->items[static_cast<size_t>(index)]);
+  return B_OK;
+}
+
+template <typename T>
+status_t BMessage::ReplaceObject(const char* name, type_code type, int32 index, const T* object)
+{
+  if (object == nullptr)
+    return B_BAD_VALUE;
+  status_t status;
+  auto* field = const_cast<Field*>(FieldOfType(name, type, &status));
+  if (field == nullptr)
+    return status;
+  if (index < 0 || static_cast<size_t>(index) >= field->items.size())
+    return B_BAD_INDEX;
+  field->items[static_cast<size_t>(index)] = *object;
+  return B_OK;
+}
+
+status_t BMessage::AddMessage(const char* name, const BMessage* message)
+{
+  return AddObject(name, B_MESSAGE_TYPE, message);
 }
 
 status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message) const
 {
-  if (message == nullptr)
-    return B_BAD_VALUE;
-  status_t status;
-  const Field* field = FieldOfType(name, B_MESSAGE_TYPE, &status);
-  if (field == nullptr)
-    return status;
-  if (index < 0 || static_cast<size_t>(index) >= field->items.size())
-    return B_BAD_INDEX;
-  *message = std::get<BMessage>(field->items[static_cast<size_t>(index)]);
-  return B_OK;
+  return FindObject(name, B_MESSAGE_TYPE, index, message);
 }
 
 status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
 {
-  if (message == nullptr)
-    return B_BAD_VALUE;
-  status_t status;
-  auto* field = const_cast<Field*>(FieldOfType(name, B_MESSAGE_TYPE, &status));
-  if (field == nullptr)
-    return status;
-  if (index < 0 || static_cast<size_t>(index) >= field->items.size())
-    return B_BAD_INDEX;
-  field->items[static_cast<size_t>(index)] = *message;
-  return B_OK;
+  return ReplaceObject(name, B_MESSAGE_TYPE, index, message);
+}
+
+status_t BMessage::AddRef(const char* name, const entry_ref* ref)
+{
+  return AddObject(name, B_REF_TYPE, ref);
+}
+
+status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
+{
+  return FindObject(name, B_REF_TYPE, index, ref);
+}
+
+status_t BMessage::ReplaceRef(const char* name, int32 index, const entry_ref* ref)
+{
+  return ReplaceObject(name, B_REF_TYPE, index, ref);
 }
 
 void BMessage::PrintToStream() const { Print(0); }
@@ -445,11 +481,15 @@ void BMessage::Print(int indent) const
   for (const Field& field : fields) {
     for (size_t i = 0; i < field.items.size(); ++i) {
       std::printf("%*s%s[%zu] = ", indent + 2, "", field.name.c_str(), i);
-      if (const auto* message = std::get_if<BMessage>(&field.items[i])) {
+      const auto& item = field.items[i];
+      if (const auto* message = std::get_if<BMessage>(&item))
         message->Print(indent + 2);
-        continue;
-      }
-      PrintItem(field.type, std::get<Bytes>(field.items[i]));
+      else if (const auto* ref = std::get_if<entry_ref>(&item))
+        std::printf("entry_ref(device %ju, folder %ju, \"%s\")\n",
+                    static_cast<uintmax_t>(ref->device), static_cast<uintmax_t>(ref->directory),
+                    ref->name);
+      else
+        PrintItem(field.type, std::get<Bytes>(item));
     }
   }
   std::printf("%*s}\n", indent, "");

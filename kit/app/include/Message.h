@@ -19,6 +19,7 @@
 
 #include <vector>
 
+#include "Entry.h"
 #include "Point.h"
 #include "Rect.h"
 #include "String.h"
@@ -62,8 +63,8 @@ public:
 
   // Raw data. Strings are data of B_STRING_TYPE whose bytes end with their
   // terminating NUL; the numeric types must have their own size. Nested
-  // messages are objects, not bytes: B_MESSAGE_TYPE fails with B_BAD_TYPE
-  // here, use AddMessage and FindMessage.
+  // messages and entry_refs are objects, not bytes: B_MESSAGE_TYPE and
+  // B_REF_TYPE fail with B_BAD_TYPE here; use their own calls.
   [[nodiscard]] status_t AddData(const char* name, type_code type, const void* data,
                                  ssize_t size, bool fixedSize = true);
   [[nodiscard]] status_t FindData(const char* name, type_code type, int32 index,
@@ -151,8 +152,22 @@ public:
   [[nodiscard]] status_t ReplaceMessage(const char* name, const BMessage* message) { return ReplaceMessage(name, 0, message); }
   [[nodiscard]] status_t ReplaceMessage(const char* name, int32 index, const BMessage* message);
 
+  [[nodiscard]] status_t AddRef(const char* name, const entry_ref* ref);
+  [[nodiscard]] status_t FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
+  [[nodiscard]] status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
+  [[nodiscard]] status_t ReplaceRef(const char* name, const entry_ref* ref) { return ReplaceRef(name, 0, ref); }
+  [[nodiscard]] status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
+
 private:
   struct Field;
+
+  // The object items: nested messages and refs.
+  template <typename T>
+  status_t AddObject(const char* name, type_code type, const T* object);
+  template <typename T>
+  status_t FindObject(const char* name, type_code type, int32 index, T* object) const;
+  template <typename T>
+  status_t ReplaceObject(const char* name, type_code type, int32 index, const T* object);
 
   static uint8 ByteOf(bool value) { return value ? 1 : 0; }
 

@@ -134,11 +134,32 @@ struct Typed<BMessage> {
   }
 };
 
+entry_ref MakeRef(dev_t device, ino_t folder, const char* name)
+{
+  entry_ref ref;
+  ref.device = device;
+  ref.directory = folder;
+  std::strncpy(ref.name, name, sizeof ref.name - 1);
+  return ref;
+}
+
+template <>
+struct Typed<entry_ref> {
+  static constexpr type_code type = B_REF_TYPE;
+  static entry_ref First() { return MakeRef(8, 12, "add-ons"); }
+  static entry_ref Second() { return MakeRef(8, 13, "Vantler"); }
+  static status_t Add(BMessage& m, const char* n, const entry_ref& v) { return m.AddRef(n, &v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, entry_ref* v) { return m.FindRef(n, i, v); }
+  static status_t Replace(BMessage& m, const char* n, int32 i, const entry_ref& v) { return m.ReplaceRef(n, i, &v); }
+  static bool Same(const entry_ref& a, const entry_ref& b) { return a == b; }
+};
+
 template <typename T>
 class MessageTyped : public testing::Test {};
 
 using FieldTypes =
-  testing::Types<int32, int64, bool, float, double, void*, BPoint, BRect, BString, BMessage>;
+  testing::Types<int32, int64, bool, float, double, void*, BPoint, BRect, BString, BMessage,
+                 entry_ref>;
 TYPED_TEST_SUITE(MessageTyped, FieldTypes);
 
 TYPED_TEST(MessageTyped, ItemsComeBackInOrder)
@@ -265,6 +286,7 @@ TEST(Message, AddDataRefusesBytesThatDoNotFitTheType)
     {"string without its NUL", B_STRING_TYPE, unterminated, sizeof unterminated, B_BAD_VALUE},
     {"empty string", B_STRING_TYPE, "", 0, B_BAD_VALUE},
     {"message as bytes", B_MESSAGE_TYPE, "abc", 3, B_BAD_TYPE},
+    {"ref as bytes", B_REF_TYPE, "abc", 3, B_BAD_TYPE},
     {"the match-all type", B_ANY_TYPE, "abc", 3, B_BAD_TYPE},
     {"negative size", B_RAW_TYPE, "abc", -1, B_BAD_VALUE},
     {"null data", B_RAW_TYPE, nullptr, 3, B_BAD_VALUE},
@@ -279,7 +301,20 @@ TEST(Message, AddDataRefusesBytesThatDoNotFitTheType)
   EXPECT_EQ(message.AddString("field", static_cast<const char*>(nullptr)), B_BAD_VALUE);
   EXPECT_EQ(message.AddInt32(nullptr, 1), B_BAD_VALUE);
   EXPECT_EQ(message.AddMessage("field", nullptr), B_BAD_VALUE);
+  EXPECT_EQ(message.AddRef("field", nullptr), B_BAD_VALUE);
   EXPECT_TRUE(message.IsEmpty());
+
+  // Object fields have no bytes to give.
+  const entry_ref ref = MakeRef(1, 2, "file");
+  const BMessage inner('INNR');
+  ASSERT_EQ(message.AddRef("ref", &ref), B_OK);
+  ASSERT_EQ(message.AddMessage("message", &inner), B_OK);
+  const void* data = nullptr;
+  ssize_t size = 0;
+  EXPECT_EQ(message.FindData("ref", B_ANY_TYPE, &data, &size), B_BAD_TYPE);
+  EXPECT_EQ(message.FindData("message", B_MESSAGE_TYPE, &data, &size), B_BAD_TYPE);
+  EXPECT_EQ(message.ReplaceData("ref", B_REF_TYPE, 0, "abc", 3), B_BAD_TYPE);
+  EXPECT_EQ(data, nullptr);
 }
 
 TEST(Message, StringsAndBoolsReadBackSafelyFromRawBytes)
@@ -394,6 +429,8 @@ TEST(Message, PrintsEveryFieldAndNestedMessages)
   ASSERT_EQ(message.AddString("text", "hi"), B_OK);
   ASSERT_EQ(message.AddData("raw", 'MIME', "ab", 3), B_OK);
   ASSERT_EQ(message.AddMessage("inner", &inner), B_OK);
+  const entry_ref ref = MakeRef(8, 12, "Tachlet");
+  ASSERT_EQ(message.AddRef("refs", &ref), B_OK);
 
   testing::internal::CaptureStdout();
   message.PrintToStream();
@@ -405,6 +442,7 @@ TEST(Message, PrintsEveryFieldAndNestedMessages)
                      "  inner[0] = BMessage('INNR') {\n"
                      "    flag[0] = bool true\n"
                      "  }\n"
+                     "  refs[0] = entry_ref(device 8, folder 12, \"Tachlet\")\n"
                      "}\n");
 }
 
