@@ -30,8 +30,9 @@ TEST(Rect, IntersectionAndUnion)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.a.Intersects(c.b), c.intersects);
-    if (c.intersects)
+    if (c.intersects) {
       EXPECT_EQ(c.a & c.b, c.intersection);
+    }
     EXPECT_EQ(c.a | c.b, c.both);
   }
 }
