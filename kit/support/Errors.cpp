@@ -56,6 +56,7 @@ const char* strstatus(int32_t status)
   case B_BAD_THREAD_ID: return "Invalid thread";
   case B_BAD_PORT_ID: return "Target gone";
   case B_BAD_HANDLER: return "Invalid handler";
+  case B_NOT_AN_EXECUTABLE: return "Not a loadable library";
   case B_ENTRY_NOT_FOUND: return "No such file or directory";
   case B_FILE_EXISTS: return "File exists";
   case B_NOT_A_DIRECTORY: return "Not a directory";

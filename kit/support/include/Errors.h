@@ -31,6 +31,7 @@ enum : std::int32_t {
   B_BAD_THREAD_ID,
   B_BAD_PORT_ID,
   B_BAD_HANDLER,
+  B_NOT_AN_EXECUTABLE,
 
   // Storage.
   B_ENTRY_NOT_FOUND = -0x7ffd0000,

@@ -1,0 +1,33 @@
+#pragma once
+
+// The system clock and the working time of each processor.
+
+#include <cstddef>
+
+#include "SupportDefs.h"
+
+// Processors a system_info can describe. A machine with more possible
+// processors reports the first B_MAX_CPU_COUNT of them.
+constexpr int32 B_MAX_CPU_COUNT = 1024;
+
+struct cpu_info {
+  // Microseconds this processor has worked since boot. Never decreases; it
+  // stands still while the processor is offline.
+  bigtime_t active_time;
+};
+
+struct system_info {
+  // Processors that can exist on this machine, online or not. Index i of
+  // cpu_infos is processor number i, for as long as the process runs.
+  int32 cpu_count;
+  cpu_info cpu_infos[B_MAX_CPU_COUNT];
+};
+
+// Microseconds since boot, from the monotonic clock.
+bigtime_t system_time();
+
+// Fills cpu_count and cpu_infos[0] to cpu_infos[cpu_count - 1]. size is the
+// size of the caller's record: B_BAD_VALUE when info is null or size is less
+// than sizeof(system_info). When the processor counters cannot be read, the
+// error comes back and info is left as it was. Safe from any thread.
+[[nodiscard]] status_t get_system_info(system_info* info, size_t size);
