@@ -30,12 +30,12 @@ function(vantler_addon name)
   target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
 endfunction()
 
-# vantler_test(NAME SOURCES ... DEPENDS ... [LABELS ...])
+# vantler_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [ENVIRONMENT VAR=value ...])
 # A GoogleTest program in the tests folder of the build tree, beside the
 # add-on folder the tests load from. Label "threads" marks tests that also
 # run under ThreadSanitizer.
 function(vantler_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
@@ -43,10 +43,19 @@ function(vantler_test name)
   if(TARGET vantler_test_addons)
     add_dependencies(${name} vantler_test_addons)
   endif()
+  # The environment reaches each test through `env` as the test launcher:
+  # gtest_discover_tests flattens list-valued PROPERTIES, so ENVIRONMENT
+  # would lose all but its first entry there.
+  set(launcher env ${VANTLER_SANITIZER_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  list(LENGTH ARG_LABELS labelCount)
+  if(labelCount GREATER 1)
+    message(FATAL_ERROR "vantler_test(${name}): one label at most")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${VANTLER_TEST_DIR}"
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${VANTLER_SANITIZER_ENVIRONMENT}")
+    PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # vantler_benchmark(NAME SOURCES ... DEPENDS ...)

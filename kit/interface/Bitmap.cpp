@@ -1,0 +1,104 @@
+#include "Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BitmapSurface.h"
+
+namespace {
+
+int32 RowLength(color_space space, int32 width)
+{
+  return space == B_CMAP8 ? (width + 3) & ~3 : width * 4;
+}
+
+int32 PixelSize(color_space space)
+{
+  return space == B_CMAP8 ? 1 : 4;
+}
+
+rgb_color ReadPixel(const uint8* p, color_space space)
+{
+  switch (space) {
+  case B_CMAP8:
+    return system_colors()->color_list[p[0]];
+  case B_RGBA32:
+    return make_color(p[2], p[1], p[0], p[3]);
+  default:
+    return make_color(p[2], p[1], p[0]);
+  }
+}
+
+void WritePixel(uint8* p, color_space space, rgb_color c)
+{
+  switch (space) {
+  case B_CMAP8:
+    p[0] = index_for_color(c);
+    return;
+  default:
+    p[0] = c.blue;
+    p[1] = c.green;
+    p[2] = c.red;
+    p[3] = c.alpha;
+    return;
+  }
+}
+
+} // namespace
+
+BBitmap::BBitmap(BRect bounds, color_space space, bool /*acceptsViews*/, bool /*needsContiguousMemory*/)
+    : bounds(bounds), space(space), locker("bitmap"),
+      surface(BitmapSurface::Create(bounds, space, &status))
+{
+}
+
+BBitmap::~BBitmap() = default;
+
+status_t BBitmap::InitCheck() const
+{
+  return status;
+}
+
+void* BBitmap::Bits() const
+{
+  return surface != nullptr ? surface->Bits() : nullptr;
+}
+
+int32 BBitmap::BitsLength() const
+{
+  return surface != nullptr ? surface->BitsLength() : 0;
+}
+
+int32 BBitmap::BytesPerRow() const
+{
+  return surface != nullptr ? surface->BytesPerRow() : 0;
+}
+
+void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space from)
+{
+  if (surface == nullptr || data == nullptr || length <= 0 || offset < 0)
+    return;
+  if (from != B_RGB32 && from != B_RGBA32 && from != B_CMAP8)
+    return;
+  uint8* bits = surface->Bits();
+  const auto* in = static_cast<const uint8*>(data);
+  if (from == space) {
+    const int32 end = std::min<int64>(int64{offset} + length, BitsLength());
+    if (offset < end)
+      std::memcpy(bits + offset, in, static_cast<std::size_t>(end - offset));
+    return;
+  }
+
+  const int32 width = surface->Width(), height = surface->Height();
+  const int32 inRow = RowLength(from, width), inPixel = PixelSize(from);
+  const int64 end = int64{offset} + length;
+  for (int32 y = 0; y < height; ++y) {
+    for (int32 x = 0; x < width; ++x) {
+      const int64 at = int64{y} * inRow + int64{x} * inPixel;
+      if (at < offset || at + inPixel > end)
+        continue;
+      WritePixel(bits + int64{y} * BytesPerRow() + int64{x} * PixelSize(space), space,
+                 ReadPixel(in + (at - offset), from));
+    }
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The pixels of a BBitmap and the Cairo surfaces over them.
+//
+// B_RGB32 pixels are a Cairo RGB24 surface itself. B_RGBA32 (straight alpha)
+// and B_CMAP8 pixels are kept in the kit's own layout; drawing on them goes
+// through a surface in Cairo's format, filled from the pixels for the area
+// about to be drawn and written back for the area that changed, so writes
+// through Bits() and drawing by views never lose each other's pixels.
+
+#include <memory>
+#include <vector>
+
+#include <cairo.h>
+
+#include "Canvas.h"
+#include "InterfaceDefs.h"
+#include "Rect.h"
+
+class BitmapSurface final : public Canvas {
+public:
+  // Null, with *status B_BAD_VALUE for a colour space the kit does not know
+  // or a size outside Cairo's limits, B_NO_MEMORY when memory runs out.
+  static std::unique_ptr<BitmapSurface> Create(const BRect& bounds, color_space space,
+                                               status_t* status);
+  ~BitmapSurface() override;
+
+  uint8* Bits();
+  int32 BitsLength() const { return bytesPerRow * height; }
+  int32 BytesPerRow() const { return bytesPerRow; }
+  BRect Bounds() const { return bounds; }
+  int32 Width() const { return width; }
+  int32 Height() const { return height; }
+  color_space ColorSpace() const { return space; }
+
+  // A surface showing the pixels as they are now: opaque ignores alpha and
+  // transparency, otherwise a translucent pixel is translucent. Valid until
+  // the next call on this surface.
+  cairo_surface_t* Source(bool opaque);
+
+protected:
+  cairo_surface_t* PrepareSurface(const BRect& area) override;
+  void SurfaceChanged(const BRect& changed) override;
+
+private:
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+  using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+  BitmapSurface(const BRect& bounds, color_space space, int32 width, int32 height);
+  bool Allocate();
+  // Pixels (inclusive) of area that lie on the bitmap; invalid when none.
+  BRect Clip(const BRect& area) const;
+  // Fills target from the kit's pixels in area; transparent index pixels
+  // become transparent unless target has no alpha.
+  void Expand(cairo_surface_t* target, const BRect& area);
+  // Writes the drawing surface back into the kit's pixels in area.
+  void Reduce(const BRect& area);
+
+  BRect bounds;
+  color_space space;
+  int32 width;
+  int32 height;
+  int32 bytesPerRow = 0;
+  CairoSurface pixels;   // B_RGB32 only: the bitmap's own pixels
+  std::vector<uint8> bytes;  // B_RGBA32 and B_CMAP8 pixels
+  CairoSurface drawing;  // B_RGBA32: premultiplied ARGB32; B_CMAP8: RGB24
+  CairoSurface opaqueView;   // B_RGBA32: RGB24 over bytes, alpha ignored
+  CairoSurface translucent;  // B_CMAP8: ARGB32 with transparency
+};

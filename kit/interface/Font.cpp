@@ -1,0 +1,99 @@
+#include "Font.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "FontEngine.h"
+
+namespace {
+
+constexpr float kDefaultSize = 12;
+
+void CopyName(char* into, const char* name)
+{
+  std::strncpy(into, name, sizeof(font_family) - 1);
+  into[sizeof(font_family) - 1] = '\0';
+}
+
+} // namespace
+
+BFont::BFont() : BFont("DejaVu Sans", "Book", kDefaultSize) {}
+
+BFont::BFont(const char* family, const char* style, float size)
+    : family(family), style(style), size(size)
+{
+}
+
+status_t BFont::SetFamilyAndStyle(const char* newFamily, const char* newStyle)
+{
+  if (newFamily == nullptr || newFamily[0] == '\0')
+    return B_BAD_VALUE;
+  family = newFamily;
+  style = newStyle != nullptr ? newStyle : "";
+  return B_OK;
+}
+
+void BFont::GetFamilyAndStyle(font_family* familyOut, font_style* styleOut) const
+{
+  if (familyOut != nullptr)
+    CopyName(*familyOut, family.String());
+  if (styleOut != nullptr)
+    CopyName(*styleOut, style.String());
+}
+
+void BFont::SetSize(float newSize)
+{
+  if (!std::isfinite(newSize) || newSize <= 0)
+    return;
+  size = newSize;
+}
+
+void BFont::GetHeight(font_height* height) const
+{
+  if (height != nullptr)
+    *height = FontEngine::ForThisThread().Height(*this);
+}
+
+float BFont::StringWidth(const char* text) const
+{
+  return StringWidth(text, -1);
+}
+
+float BFont::StringWidth(const char* text, int32 length) const
+{
+  if (text == nullptr || length == 0)
+    return 0;
+  return FontEngine::ForThisThread().StringWidth(*this, text, length);
+}
+
+void BFont::CopyFrom(const BFont& font, uint32 mask)
+{
+  if ((mask & B_FONT_FAMILY_AND_STYLE) != 0) {
+    family = font.family;
+    style = font.style;
+  }
+  if ((mask & B_FONT_SIZE) != 0)
+    size = font.size;
+}
+
+bool BFont::operator==(const BFont& other) const
+{
+  return size == other.size && family == other.family && style == other.style;
+}
+
+bool BFont::IsBold() const
+{
+  return style.FindFirst("Bold") >= 0;
+}
+
+namespace {
+
+const BFont plainFont("DejaVu Sans", "Book", kDefaultSize);
+const BFont boldFont("DejaVu Sans", "Bold", kDefaultSize);
+const BFont fixedFont("DejaVu Sans Mono", "Book", kDefaultSize);
+
+} // namespace
+
+const BFont* const be_plain_font = &plainFont;
+const BFont* const be_bold_font = &boldFont;
+const BFont* const be_fixed_font = &fixedFont;

@@ -1,0 +1,68 @@
+#pragma once
+
+// Draws on one Cairo image surface in kit coordinates: whole numbers name
+// pixel centres, rectangles include their right and bottom edges, fills are
+// not anti-aliased (a polygon fills a pixel when its centre is inside) and
+// 1-pixel lines run between pixel centres. Every call takes a view's origin and clip
+// in surface pixels and returns the surface pixels it may have changed
+// (invalid when none). One thread at a time: the thread that holds the
+// window or bitmap lock.
+
+#include <vector>
+
+#include <cairo.h>
+
+#include "DrawState.h"
+#include "Font.h"
+#include "InterfaceDefs.h"
+#include "Point.h"
+#include "Rect.h"
+#include "Region.h"
+
+class BitmapSurface;
+
+class Painter {
+public:
+  explicit Painter(cairo_surface_t* target);
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+  ~Painter();
+
+  // Later calls draw with the view's (0, 0) at origin and only inside clip,
+  // both in surface pixels.
+  void SetClip(BPoint origin, const Region& clip);
+
+  BRect FillRect(const BRect& rect, const DrawState& state, const pattern& fill);
+  BRect StrokeRect(const BRect& rect, const DrawState& state, const pattern& fill);
+  BRect StrokeLine(BPoint from, BPoint to, const DrawState& state, const pattern& fill);
+  BRect FillPolygon(const BPoint* points, int32 count, const DrawState& state,
+                    const pattern& fill);
+  // Draws length bytes of text (all of it when negative) with the pen on the
+  // baseline at start; *advance receives the string's width.
+  BRect DrawString(const char* text, int32 length, BPoint start, const BFont& font,
+                   const DrawState& state, float* advance);
+  // Draws the pixels source of the bitmap (in its bounds' coordinates) into
+  // destination, scaled to fit.
+  BRect DrawBitmap(BitmapSurface& bitmap, const BRect& source, const BRect& destination,
+                   const DrawState& state);
+
+private:
+  // Sets operator and source for a fill; false when it would draw nothing.
+  bool UseFill(const DrawState& state, const pattern& fill);
+  // The changed pixels for a user-space box, clipped.
+  BRect Touched(double left, double top, double right, double bottom) const;
+
+  cairo_t* cr;
+  bool opaqueTarget;
+  // Scratch for FillPolygon, kept so that a fill does not allocate.
+  struct Edge {
+    double top, bottom; // top < bottom
+    double x;           // at top
+    double slope;       // x per y
+  };
+  std::vector<Edge> edges;
+  std::vector<const Edge*> active;
+  std::vector<double> crossings;
+  BPoint origin;
+  BRect clipFrame;
+};

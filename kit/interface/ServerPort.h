@@ -1,0 +1,146 @@
+#pragma once
+
+// What the interface kit asks of the display server: windows on the screen,
+// their pixels and their input. kit/server implements it; server_port() gives
+// the one instance.
+//
+// Threads: every call may come from any thread. Commands (CreateWindow to
+// SetResizable) return at once; the display thread carries them out in the
+// order they were made, at once when it is the caller itself. A command for a
+// window that is gone does nothing. A window's sink is called on the display
+// thread only.
+
+#include <Point.h>
+#include <Rect.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+// One input event for one window, already routed: while a button is held
+// every mouse event goes to the window that was pressed, keys go to the
+// topmost open popup first, and a shown modal window takes the presses,
+// releases, keys and close requests of the others. The server computes no
+// view transits; the window does, from where.
+struct InputEvent {
+  enum class Kind {
+    MouseDown,
+    MouseUp,
+    MouseMoved,
+    MouseExited,    // the pointer left the window; never during a press that began in it
+    KeyDown,
+    KeyUp,
+    Resized,        // the user or the window manager resized it: width, height
+    Moved,          // the user or the window manager moved it: screenWhere
+    CloseRequested, // its close box was pressed
+    Activated,      // it gained (active) or lost the keyboard focus
+  };
+
+  // Bits of buttons, the values of the kit's public mouse button constants.
+  static constexpr int32 PrimaryButton = 0x1;
+  static constexpr int32 SecondaryButton = 0x2;
+  static constexpr int32 TertiaryButton = 0x4;
+
+  // Bits of modifiers, the values of the kit's public modifier constants. The
+  // Control key sets both ControlKey and CommandKey: on a Linux desktop it is
+  // the key that shortcuts are typed with.
+  static constexpr int32 ShiftKey = 0x1;
+  static constexpr int32 CommandKey = 0x2;
+  static constexpr int32 ControlKey = 0x4;
+  static constexpr int32 CapsLock = 0x8;
+  static constexpr int32 OptionKey = 0x40;
+
+  Kind kind = Kind::MouseMoved;
+  // Mouse events: the pointer in the window's coordinates (pixel 0,0 is the
+  // top left of its content) and on the screen. Outside the window's bounds
+  // while a press that began in it goes on.
+  BPoint where;
+  BPoint screenWhere; // also Moved: the screen position of the content's top left
+  int32 buttons = 0;  // mouse events: the buttons held after the event
+  int32 modifiers = 0;
+  int32 clicks = 0;   // MouseDown: 1 for a single click, 2 for a double click...
+  // Key events. key is the physical key as a USB HID usage code (0 for text
+  // that came without a key). bytes is the UTF-8 text the key types; a key
+  // that types none gives one byte: Return and Enter 0x0a, Backspace 0x08,
+  // Tab 0x09, Escape 0x1b, Delete 0x7f, Insert 0x05, Home 0x01, End 0x04,
+  // Page Up 0x0b, Page Down 0x0c, arrows left 0x1c, right 0x1d, up 0x1e,
+  // down 0x1f, function keys 0x10; other keys give none. rawChar is the
+  // character of the key without modifiers, or that byte.
+  int32 key = 0;
+  BString bytes;
+  int32 rawChar = 0;
+  int32 width = 0;  // Resized: the new content size in pixels
+  int32 height = 0;
+  bool active = false; // Activated
+  bigtime_t when = 0;  // microseconds of the monotonic clock, as system_time()
+};
+
+// What a window asks for when it is created.
+struct WindowSpec {
+  // Sizes are clamped to 1 to MaxSide pixels on each side.
+  static constexpr int32 MaxSide = 16384;
+
+  // The content area in screen coordinates, edges included: 100, 100, 800,
+  // 400 is 701 by 301 pixels. Rounded to whole pixels; the left top is
+  // clamped to -32767 to 32767, the limit of X11.
+  BRect frame;
+  BString title;
+  bool resizable = true;
+  // While it is shown, the other windows' presses, releases, keys and close
+  // requests are dropped; popups stay usable.
+  bool modal = false;
+  // A menu: no decoration, placed exactly, above the other windows, and it
+  // gets the keys before any other window while it is shown.
+  bool popup = false;
+};
+
+// Where a window's input goes.
+class WindowSink {
+public:
+  // Display thread. Must not block and must not take the window's lock: post
+  // the event to the window's queue. May call the server.
+  virtual void DeliverInput(const InputEvent& event) = 0;
+
+protected:
+  ~WindowSink() = default;
+};
+
+class ServerPort {
+public:
+  // Registers a hidden window and returns its id at once: positive, never
+  // reused. The sink must stay valid until DestroyWindow(id) returns.
+  virtual int32 CreateWindow(const WindowSpec& spec, WindowSink* sink) = 0;
+  // Forgets the window. Once it returns, no call of its sink is in progress
+  // (unless the caller is that call) and none will come; its pixels are gone.
+  virtual void DestroyWindow(int32 window) = 0;
+  virtual void ShowWindow(int32 window) = 0;
+  virtual void HideWindow(int32 window) = 0;
+  virtual void SetTitle(int32 window, const char* title) = 0;
+  // Puts the top left of the content at that screen position, rounded and
+  // clamped as WindowSpec::frame.
+  virtual void MoveTo(int32 window, BPoint screenLeftTop) = 0;
+  // Sizes the content, in pixel counts, clamped to 1 to WindowSpec::MaxSide.
+  // No Resized event follows: that is only for the user's resizes.
+  virtual void ResizeTo(int32 window, int32 width, int32 height) = 0;
+  virtual void SetResizable(int32 window, bool resizable) = 0;
+
+  // The window thread hands over what it drew: a width by height image of
+  // 32-bit words 0x00RRGGBB (bytes B, G, R, X from the lowest address, as
+  // Cairo's RGB24), rows bytesPerRow apart. Only the dirty rectangle (window
+  // coordinates, edges included, rounded outwards, clipped to the image) is
+  // copied, before the call returns, so the caller may draw again at once.
+  // The display thread presents the damage a moment later, and a window
+  // that posts nothing costs nothing. A size that differs from the last one
+  // damages the whole window. Ignored for a window that is gone, a null or
+  // short image, or a side over WindowSpec::MaxSide.
+  virtual void PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width,
+                         int32 height, BRect dirty) = 0;
+
+  // The screen in screen coordinates, edges included, as it was when the
+  // display opened; invalid before that.
+  virtual BRect ScreenFrame() = 0;
+
+protected:
+  ~ServerPort() = default;
+};
+
+// The process's display server. Never null; lives until the process ends.
+ServerPort& server_port();

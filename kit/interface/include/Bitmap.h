@@ -1,0 +1,61 @@
+#pragma once
+
+// An image in memory that can be drawn into views and, when it accepts
+// views, drawn on by views of its own.
+//
+// B_RGB32 pixels are 32-bit words whose bytes from the lowest address are
+// blue, green, red and an unused fourth byte (the bitmap counts as opaque).
+// B_RGBA32 pixels have the same order with a straight (not premultiplied)
+// alpha. B_CMAP8 pixels are indices into system_colors(), rows padded to
+// four bytes, B_TRANSPARENT_MAGIC_CMAP8 transparent. Writes through Bits()
+// show in the next drawing that reads the bitmap.
+//
+// A bitmap whose bounds cover no pixel (or too many) is invalid: it has no
+// bits and draws nothing.
+
+#include <memory>
+
+#include "InterfaceDefs.h"
+#include "Locker.h"
+#include "Rect.h"
+
+class BitmapSurface;
+
+class BBitmap {
+public:
+  BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
+          bool needsContiguousMemory = false);
+  BBitmap(const BBitmap&) = delete;
+  BBitmap& operator=(const BBitmap&) = delete;
+  virtual ~BBitmap();
+
+  // B_OK, B_BAD_VALUE for a bad size or colour space, B_NO_MEMORY.
+  [[nodiscard]] status_t InitCheck() const;
+  bool IsValid() const { return InitCheck() == B_OK; }
+
+  // The lock that drawing into the bitmap's views needs; recursive.
+  bool Lock() { return locker.Lock(); }
+  void Unlock() { locker.Unlock(); }
+  bool IsLocked() const { return locker.IsLocked(); }
+
+  void* Bits() const;
+  int32 BitsLength() const;
+  int32 BytesPerRow() const;
+  BRect Bounds() const { return bounds; }
+  color_space ColorSpace() const { return space; }
+
+  // Copies length bytes of pixels in colour space from data, laid out as
+  // this bitmap's rows would be in that space, starting offset bytes into
+  // that layout; converts when the spaces differ. Bytes past the end of the
+  // bitmap are ignored.
+  void SetBits(const void* data, int32 length, int32 offset, color_space from);
+
+private:
+  friend class BView; // draws it, and draws on it
+
+  BRect bounds;
+  color_space space;
+  BLocker locker;
+  status_t status = B_NO_INIT;
+  std::unique_ptr<BitmapSurface> surface; // null when the bitmap is invalid
+};
