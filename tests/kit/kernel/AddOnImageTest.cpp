@@ -1,6 +1,6 @@
 #include <AddOnImage.h>
 
-#include <KeptTexts.h>
+#include <AddOnTesting.h>
 #include <MasterTarvoInfo.h>
 
 #include <gtest/gtest.h>
@@ -13,38 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The add-on folder beside this test program, where leaf names resolve.
-std::string AddOnPath(const std::string& leaf)
-{
-  char program[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-  if (length <= 0)
-    return {};
-  const std::string path(program, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/')) + "/add-ons/" + leaf;
-}
-
-bool IsMapped(const std::string& path)
-{
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr)
-    return false;
-  dlclose(handle);
-  return true;
-}
-
-InfoClassFactory FindFactory(image_id image)
-{
-  void* factory = nullptr;
-  EXPECT_EQ(get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &factory), B_OK);
-  return reinterpret_cast<InfoClassFactory>(factory);
-}
 
 class BadFiles : public testing::Test {
 protected:

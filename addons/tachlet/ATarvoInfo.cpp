@@ -1,0 +1,77 @@
+#include "ATarvoInfo.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Closer readings would rest on one or two ticks of the idle counters and
+// could read far beyond 100: the previous reading stands instead.
+constexpr bigtime_t shortestInterval = 20'000;
+
+// A heap copy that holds the text and its NUL. Never freed: the program
+// keeps it after this object and the add-on's image are gone.
+char* CopyText(const char* text)
+{
+  const size_t size = std::strlen(text) + 1;
+  return static_cast<char*>(std::memcpy(new char[size], text, size));
+}
+
+} // namespace
+
+ATarvoInfo::ATarvoInfo() : sysInfo()
+{
+  // A failed read leaves cpu_count at 0: an object without infos.
+  (void)get_system_info(&sysInfo, sizeof(sysInfo));
+  const int32 count = sysInfo.cpu_count;
+  auto records = std::make_unique<InfoRecord[]>(count);
+  prevActive = std::make_unique<bigtime_t[]>(count);
+  prevTime = std::make_unique<bigtime_t[]>(count);
+  prevValue = std::make_unique<float[]>(count);
+
+  char scratch[64];
+  for (int32 i = 0; i < count; ++i) {
+    InfoRecord& record = records[i];
+    std::snprintf(scratch, sizeof scratch, "%s%d%s", "Processor ", i + 1, " usage");
+    record.name = CopyText(scratch);
+    std::snprintf(scratch, sizeof scratch, "%s", "Processor usage");
+    record.category = CopyText(scratch);
+    std::snprintf(scratch, sizeof scratch, "%s", "%");
+    record.units = CopyText(scratch);
+    record.hasTop = true;
+    record.hasBottom = true;
+    record.top = 100.0f;
+    record.bottom = 0.0f;
+    record.defaultInterval = 0.2f;
+    prevActive[i] = sysInfo.cpu_infos[i].active_time;
+    prevTime[i] = system_time();
+  }
+  infoCount = count;
+  infos = records.release();
+}
+
+ATarvoInfo::~ATarvoInfo()
+{
+  std::fputs("~ATarvoInfo()\n", stdout);
+  delete[] infos;
+}
+
+float ATarvoInfo::GetValue(int index)
+{
+  CheckIndex(index);
+  // On failure the previous snapshot stands, and the reading shows no work.
+  (void)get_system_info(&sysInfo, sizeof(sysInfo));
+  currentTime = system_time();
+  currentActive = sysInfo.cpu_infos[index].active_time;
+
+  const bigtime_t work = currentActive - prevActive[index];
+  const bigtime_t elapsed = currentTime - prevTime[index];
+  if (elapsed < shortestInterval)
+    return prevValue[index];
+  const float value =
+    static_cast<float>(static_cast<long double>(work) / static_cast<long double>(elapsed) * 100.0L);
+  prevTime[index] = currentTime;
+  prevActive[index] = currentActive;
+  prevValue[index] = value;
+  return value;
+}
