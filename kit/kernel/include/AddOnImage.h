@@ -20,7 +20,7 @@ enum : int32 {
 // longer than a file name can be (B_NAME_TOO_LONG), anything else that is not
 // a regular file (B_BAD_VALUE) and a file that is no loadable library
 // (B_NOT_AN_EXECUTABLE). Each successful load needs its own unload_add_on.
-image_id load_add_on(const char* path);
+[[nodiscard]] image_id load_add_on(const char* path);
 
 // Unloads the image; its code and data may be gone afterwards. B_BAD_IMAGE_ID
 // for an id that names no loaded image.
