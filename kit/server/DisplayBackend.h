@@ -1,0 +1,124 @@
+#pragma once
+
+// The one seam between the display server and a display. The server owns one
+// DisplayBackend, made by MakeDisplayBackend(), which each back-end library
+// defines: the program links the SDL one, test binaries the headless one.
+//
+// Every call comes from the display thread, the thread that called Open,
+// unless its comment says otherwise; a back-end checks that at each entry.
+// Windows are known by the server's ids; a call for an id the back-end does
+// not know does nothing. Rectangles are in whole pixels, edges included.
+
+#include <chrono>
+#include <memory>
+#include <span>
+
+#include "AppServerPort.h"
+#include "ServerPort.h"
+
+// The clock of every deadline and time stamp: CLOCK_MONOTONIC in
+// microseconds, the clock of system_time().
+inline bigtime_t MonotonicNow()
+{
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Something the display reports. input carries the payload of the input
+// kinds (screenWhere, buttons, modifiers, clicks, key fields, width and
+// height, when); the server fills in where and the kind of InputEvent.
+struct BackendEvent {
+  enum class Kind {
+    MouseDown,
+    MouseUp,
+    MouseMoved,
+    MouseLeft,      // the pointer left the window for no window of ours
+    KeyDown,
+    KeyUp,
+    Resized,        // by the user or the window manager: input.width, input.height
+    Moved,          // by the user or the window manager: input.screenWhere
+    CloseRequested,
+    FocusGained,
+    FocusLost,
+    Exposed,        // the window's pixels on screen are lost: present all of them again
+  };
+
+  Kind kind = Kind::MouseMoved;
+  // The window the display reported it for, 0 for none. For mouse events
+  // this may be another window than the one under the pointer (the
+  // display's own capture follows the keyboard focus); input.screenWhere is
+  // right whatever it is.
+  int32 window = 0;
+  InputEvent input;
+};
+
+// A window's image as the server keeps it: 32-bit words 0x00RRGGBB.
+struct FrameView {
+  const uint8* pixels = nullptr;
+  int32 bytesPerRow = 0;
+  int32 width = 0;
+  int32 height = 0;
+};
+
+class DisplayBackend {
+public:
+  // Where WaitForEvents hands the events.
+  class Listener {
+  public:
+    virtual void HandleEvent(const BackendEvent& event) = 0;
+
+  protected:
+    ~Listener() = default;
+  };
+
+  DisplayBackend() = default;
+  DisplayBackend(const DisplayBackend&) = delete;
+  DisplayBackend& operator=(const DisplayBackend&) = delete;
+  virtual ~DisplayBackend() = default;
+
+  // Connects; the calling thread becomes the display thread. On failure the
+  // back-end is closed and whyNot holds one line saying why.
+  [[nodiscard]] virtual status_t Open(BString& whyNot) = 0;
+  // Disconnects: every window and cursor is gone. Open may follow again.
+  virtual void Close() = 0;
+  // The whole screen in screen coordinates.
+  virtual BRect ScreenFrame() = 0;
+
+  // Makes a hidden window. The spec's frame is whole pixels and 1 to
+  // WindowSpec::MaxSide on each side; the back-end ignores modal.
+  [[nodiscard]] virtual status_t CreateWindow(int32 window, const WindowSpec& spec,
+                                              BString& whyNot) = 0;
+  virtual void DestroyWindow(int32 window) = 0;
+  virtual void ShowWindow(int32 window) = 0;
+  virtual void HideWindow(int32 window) = 0;
+  virtual void SetTitle(int32 window, const char* title) = 0;
+  virtual void MoveWindow(int32 window, BPoint screenLeftTop) = 0;
+  // Pixel counts, 1 to WindowSpec::MaxSide. Reports no Resized event.
+  virtual void ResizeWindow(int32 window, int32 width, int32 height) = 0;
+  virtual void SetResizable(int32 window, bool resizable) = 0;
+  // The window's content area on the screen now; invalid for an unknown id.
+  virtual BRect WindowFrame(int32 window) = 0;
+
+  // Copies the rectangles of the frame (inside it) into the window's own
+  // pixels, clipped to the window's current size, which may differ from the
+  // frame's while a resize is under way. The server holds the frame's lock
+  // meanwhile, so this only copies.
+  virtual void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) = 0;
+  // Shows the rectangles copied last on the screen.
+  virtual void Present(int32 window, std::span<const BRect> rects) = 0;
+
+  // The hot spot is inside the image.
+  virtual void SetCursor(const CursorBitmap& cursor) = 0;
+  virtual void SetCursor(SystemCursor cursor) = 0;
+
+  // Waits until the display has something to report, Wake is called or the
+  // deadline passes, then hands every event already queued to the listener.
+  // With a deadline in the past it only hands over what is queued.
+  virtual void WaitForEvents(bigtime_t deadline, Listener& listener) = 0;
+  // Any thread, while open. Makes the WaitForEvents in progress, or the next
+  // one, return. The server coalesces its calls: at most one is pending.
+  virtual void Wake() = 0;
+};
+
+// Defined once by each back-end library; the link decides which.
+std::unique_ptr<DisplayBackend> MakeDisplayBackend();

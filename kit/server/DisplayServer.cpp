@@ -1,0 +1,405 @@
+#include "DisplayServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "FrameStore.h"
+
+namespace {
+
+// X11 keeps window positions in 16 bits.
+constexpr float MaxCoordinate = 32767;
+
+float WholeCoordinate(float value)
+{
+  if (std::isnan(value))
+    return 0;
+  return std::clamp(std::round(value), -MaxCoordinate, MaxCoordinate);
+}
+
+int32 Side(double pixels)
+{
+  if (std::isnan(pixels))
+    return 1;
+  return static_cast<int32>(std::clamp(pixels, 1.0, static_cast<double>(WindowSpec::MaxSide)));
+}
+
+BRect WholeFrame(BRect frame)
+{
+  float left = WholeCoordinate(frame.left);
+  float top = WholeCoordinate(frame.top);
+  int32 width = Side(std::round(static_cast<double>(frame.right)) - left + 1);
+  int32 height = Side(std::round(static_cast<double>(frame.bottom)) - top + 1);
+  return BRect(left, top, left + width - 1, top + height - 1);
+}
+
+} // namespace
+
+struct DisplayServer::Window {
+  Window(const WindowSpec& spec, WindowSink* sink)
+      : modal(spec.modal), popup(spec.popup), sink(sink) {}
+
+  const bool modal;
+  const bool popup;
+  // Held while the sink is called, so that DestroyWindow waits for a call in
+  // progress. Recursive, because a sink may destroy its own window.
+  std::recursive_mutex sinkLock; // guards sink
+  WindowSink* sink;
+  FrameStore frame;
+};
+
+DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
+    : backend(std::move(backend)), router(*this->backend, *this)
+{
+}
+
+DisplayServer::~DisplayServer()
+{
+  if (displayThread.IsCurrent())
+    Close();
+}
+
+DisplayServer& DisplayServer::Default()
+{
+  static DisplayServer server(MakeDisplayBackend());
+  return server;
+}
+
+ServerPort& server_port()
+{
+  return DisplayServer::Default();
+}
+
+AppServerPort& app_server_port()
+{
+  return DisplayServer::Default();
+}
+
+std::shared_ptr<DisplayServer::Window> DisplayServer::Find(int32 window)
+{
+  std::scoped_lock lock(registryLock);
+  auto found = windows.find(window);
+  return found == windows.end() ? nullptr : found->second;
+}
+
+int32 DisplayServer::CreateWindow(const WindowSpec& spec, WindowSink* sink)
+{
+  int32 id = nextId.fetch_add(1);
+  WindowSpec made = spec;
+  made.frame = WholeFrame(spec.frame);
+  {
+    std::scoped_lock lock(registryLock);
+    windows.emplace(id, std::make_shared<Window>(made, sink));
+  }
+  Submit([this, id, made] {
+    BString whyNot;
+    if (backend->CreateWindow(id, made, whyNot) != B_OK)
+      std::fprintf(stderr, "display server: cannot make a window: %s\n", whyNot.String());
+  });
+  return id;
+}
+
+void DisplayServer::DestroyWindow(int32 window)
+{
+  std::shared_ptr<Window> gone;
+  {
+    std::scoped_lock lock(registryLock);
+    auto found = windows.find(window);
+    if (found == windows.end())
+      return;
+    gone = std::move(found->second);
+    windows.erase(found);
+  }
+  {
+    std::scoped_lock lock(gone->sinkLock);
+    gone->sink = nullptr;
+  }
+  Submit([this, window] {
+    router.WindowHidden(window);
+    backend->DestroyWindow(window);
+  });
+}
+
+void DisplayServer::ShowWindow(int32 window)
+{
+  Submit([this, window] {
+    std::shared_ptr<Window> shown = Find(window);
+    if (shown == nullptr)
+      return;
+    backend->ShowWindow(window);
+    router.WindowShown(window, shown->modal, shown->popup);
+    // What it posted while hidden was kept back.
+    shown->frame.DamageAll();
+    QueueFrame(window);
+  });
+}
+
+void DisplayServer::HideWindow(int32 window)
+{
+  Submit([this, window] {
+    if (!router.IsShown(window))
+      return;
+    router.WindowHidden(window);
+    backend->HideWindow(window);
+  });
+}
+
+void DisplayServer::SetTitle(int32 window, const char* title)
+{
+  Submit([this, window, title = BString(title)] { backend->SetTitle(window, title.String()); });
+}
+
+void DisplayServer::MoveTo(int32 window, BPoint screenLeftTop)
+{
+  BPoint leftTop(WholeCoordinate(screenLeftTop.x), WholeCoordinate(screenLeftTop.y));
+  Submit([this, window, leftTop] { backend->MoveWindow(window, leftTop); });
+}
+
+void DisplayServer::ResizeTo(int32 window, int32 width, int32 height)
+{
+  Submit([this, window, width = Side(width), height = Side(height)] {
+    backend->ResizeWindow(window, width, height);
+  });
+}
+
+void DisplayServer::SetResizable(int32 window, bool resizable)
+{
+  Submit([this, window, resizable] { backend->SetResizable(window, resizable); });
+}
+
+void DisplayServer::PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width,
+                              int32 height, BRect dirty)
+{
+  std::shared_ptr<Window> target = Find(window);
+  if (target == nullptr)
+    return;
+  if (target->frame.Post(pixels, bytesPerRow, width, height, dirty))
+    QueueFrame(window);
+}
+
+BRect DisplayServer::ScreenFrame()
+{
+  std::scoped_lock lock(commandLock);
+  return screenFrame;
+}
+
+status_t DisplayServer::Open(BString& whyNot)
+{
+  {
+    std::scoped_lock lock(commandLock);
+    if (open) {
+      whyNot = "the display is open already";
+      return B_NOT_ALLOWED;
+    }
+  }
+  displayThread.Record();
+  if (status_t status = backend->Open(whyNot); status != B_OK) {
+    displayThread.Forget();
+    return status;
+  }
+  BRect screen = backend->ScreenFrame();
+  {
+    std::scoped_lock lock(commandLock);
+    open = true;
+    screenFrame = screen;
+  }
+  RunCommands();
+  return B_OK;
+}
+
+void DisplayServer::WaitForEvents(bigtime_t deadline)
+{
+  {
+    std::scoped_lock lock(commandLock);
+    if (!open)
+      return;
+  }
+  displayThread.Require("WaitForEvents");
+  // The back-end is asked at least once per call, so that a stream of
+  // wake-ups cannot starve the display's own events.
+  bool polled = false;
+  bool woken = false;
+  for (;;) {
+    backendWakePending.store(false);
+    RunCommands();
+    PresentFrames();
+    woken = wakeRequested.exchange(false) || woken;
+    bool due = woken || MonotonicNow() >= deadline;
+    if (due && polled)
+      return;
+    backend->WaitForEvents(due ? 0 : deadline, *this);
+    polled = true;
+  }
+}
+
+void DisplayServer::Wake()
+{
+  wakeRequested.store(true);
+  WakeBackend();
+}
+
+void DisplayServer::Close()
+{
+  {
+    std::scoped_lock lock(commandLock);
+    if (!open)
+      return;
+  }
+  displayThread.Require("Close");
+  {
+    std::scoped_lock lock(commandLock);
+    open = false;
+    commands.clear();
+    commandsDone = commandsQueued;
+    cursor = CursorChoice();
+  }
+  commandsRun.notify_all();
+  {
+    std::scoped_lock lock(frameQueueLock);
+    queuedFrames.clear();
+  }
+  router.Reset();
+  backend->Close();
+  displayThread.Forget();
+}
+
+void DisplayServer::SetCursor(const CursorBitmap& bitmap, bool sync)
+{
+  CursorChoice choice;
+  choice.system = false;
+  choice.bitmap = bitmap;
+  choice.bitmap.hotX = std::clamp(bitmap.hotX, 0, 15);
+  choice.bitmap.hotY = std::clamp(bitmap.hotY, 0, 15);
+  SetCursorChoice(choice, sync);
+}
+
+void DisplayServer::SetCursor(SystemCursor systemCursor, bool sync)
+{
+  CursorChoice choice;
+  choice.systemCursor = systemCursor;
+  SetCursorChoice(choice, sync);
+}
+
+void DisplayServer::SetCursorChoice(const CursorChoice& choice, bool sync)
+{
+  {
+    std::scoped_lock lock(commandLock);
+    if (cursor == choice)
+      return;
+    cursor = choice;
+  }
+  // Shows the latest choice rather than this one, so that two threads
+  // setting cursors at once leave the last choice on the screen.
+  Submit(
+      [this] {
+        CursorChoice latest;
+        {
+          std::scoped_lock lock(commandLock);
+          latest = cursor;
+        }
+        if (latest.system)
+          backend->SetCursor(latest.systemCursor);
+        else
+          backend->SetCursor(latest.bitmap);
+      },
+      sync);
+}
+
+void DisplayServer::Submit(Command command, bool wait)
+{
+  if (displayThread.IsCurrent()) {
+    RunCommands();
+    command();
+    return;
+  }
+  uint64 ticket = 0;
+  {
+    std::scoped_lock lock(commandLock);
+    commands.push_back(std::move(command));
+    ticket = ++commandsQueued;
+    // Closed: it waits for the next Open.
+    if (!open)
+      return;
+  }
+  WakeBackend();
+  if (!wait)
+    return;
+  std::unique_lock lock(commandLock);
+  commandsRun.wait(lock, [&] { return commandsDone >= ticket || !open; });
+}
+
+void DisplayServer::RunCommands()
+{
+  std::vector<Command> batch;
+  {
+    std::scoped_lock lock(commandLock);
+    if (commands.empty())
+      return;
+    batch.swap(commands);
+  }
+  for (Command& command : batch)
+    command();
+  {
+    std::scoped_lock lock(commandLock);
+    commandsDone += batch.size();
+  }
+  commandsRun.notify_all();
+}
+
+void DisplayServer::QueueFrame(int32 window)
+{
+  {
+    std::scoped_lock lock(frameQueueLock);
+    queuedFrames.push_back(window);
+  }
+  // The display thread presents before it waits again.
+  if (!displayThread.IsCurrent())
+    WakeBackend();
+}
+
+void DisplayServer::PresentFrames()
+{
+  {
+    std::scoped_lock lock(frameQueueLock);
+    presenting.swap(queuedFrames);
+  }
+  for (int32 window : presenting) {
+    // A hidden window's damage waits for ShowWindow.
+    if (!router.IsShown(window))
+      continue;
+    if (std::shared_ptr<Window> shown = Find(window))
+      shown->frame.PresentTo(*backend, window);
+  }
+  presenting.clear();
+}
+
+void DisplayServer::WakeBackend()
+{
+  if (backendWakePending.exchange(true))
+    return;
+  std::scoped_lock lock(commandLock);
+  if (open)
+    backend->Wake();
+}
+
+void DisplayServer::HandleEvent(const BackendEvent& event)
+{
+  if (event.kind != BackendEvent::Kind::Exposed) {
+    router.Route(event);
+    return;
+  }
+  std::shared_ptr<Window> exposed = Find(event.window);
+  if (exposed != nullptr && exposed->frame.DamageAll())
+    QueueFrame(event.window);
+}
+
+void DisplayServer::Deliver(int32 window, const InputEvent& event)
+{
+  std::shared_ptr<Window> target = Find(window);
+  if (target == nullptr)
+    return;
+  std::scoped_lock lock(target->sinkLock);
+  if (target->sink != nullptr)
+    target->sink->DeliverInput(event);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The in-process display server: the registry of windows, the commands that
+// other threads ask of the display, the frames they post, and the routing of
+// input back to the windows. It implements both ports; the display itself is
+// behind a DisplayBackend.
+//
+// Threads: the thread that calls Open is the display thread; it alone talks
+// to the back-end. Other threads queue commands, which the display thread
+// runs in order at the start of each round of WaitForEvents, and post frames
+// into each window's FrameStore.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "DisplayBackend.h"
+#include "InputRouter.h"
+#include "ThreadCheck.h"
+
+class DisplayServer final : public ServerPort,
+                            public AppServerPort,
+                            private DisplayBackend::Listener,
+                            private InputRouter::Target {
+public:
+  explicit DisplayServer(std::unique_ptr<DisplayBackend> backend);
+  // Closes the display if it is still open and the caller is its thread.
+  ~DisplayServer();
+  DisplayServer(const DisplayServer&) = delete;
+  DisplayServer& operator=(const DisplayServer&) = delete;
+
+  // The process's server, made on first use with MakeDisplayBackend().
+  static DisplayServer& Default();
+  DisplayBackend& Backend() { return *backend; }
+
+  // ServerPort
+  int32 CreateWindow(const WindowSpec& spec, WindowSink* sink) override;
+  void DestroyWindow(int32 window) override;
+  void ShowWindow(int32 window) override;
+  void HideWindow(int32 window) override;
+  void SetTitle(int32 window, const char* title) override;
+  void MoveTo(int32 window, BPoint screenLeftTop) override;
+  void ResizeTo(int32 window, int32 width, int32 height) override;
+  void SetResizable(int32 window, bool resizable) override;
+  void PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width, int32 height,
+                 BRect dirty) override;
+  BRect ScreenFrame() override;
+
+  // AppServerPort
+  [[nodiscard]] status_t Open(BString& whyNot) override;
+  void WaitForEvents(bigtime_t deadline) override;
+  void Wake() override;
+  void Close() override;
+  void SetCursor(const CursorBitmap& cursor, bool sync) override;
+  void SetCursor(SystemCursor cursor, bool sync) override;
+
+private:
+  struct Window;
+  using Command = std::function<void()>;
+
+  // The cursor last asked for, to skip asking again.
+  struct CursorChoice {
+    bool system = true;
+    SystemCursor systemCursor = SystemCursor::Arrow;
+    CursorBitmap bitmap;
+    bool operator==(const CursorChoice& other) const = default;
+  };
+
+  std::shared_ptr<Window> Find(int32 window);
+  // Runs the command on the display thread: at once when the caller is the
+  // display thread (after what is queued), otherwise queued; with wait the
+  // caller blocks until it has run or the display closed.
+  void Submit(Command command, bool wait = false);
+  // Display thread.
+  void RunCommands();
+  void PresentFrames();
+  void SetCursorChoice(const CursorChoice& choice, bool sync);
+  void QueueFrame(int32 window);
+  // Any thread: makes the back-end's wait return, at most once per round.
+  void WakeBackend();
+
+  // DisplayBackend::Listener, display thread.
+  void HandleEvent(const BackendEvent& event) override;
+  // InputRouter::Target, display thread.
+  void Deliver(int32 window, const InputEvent& event) override;
+
+  std::unique_ptr<DisplayBackend> backend;
+  ThreadCheck displayThread;
+  InputRouter router;                  // display thread only
+  std::vector<int32> presenting;       // display thread only: the round's frames
+  std::atomic<int32> nextId{1};
+  std::atomic<bool> backendWakePending{false};
+  std::atomic<bool> wakeRequested{false};
+
+  std::mutex registryLock; // guards windows
+  std::unordered_map<int32, std::shared_ptr<Window>> windows;
+
+  std::mutex commandLock; // guards the fields below, and calls of backend->Wake
+  std::condition_variable commandsRun;
+  bool open = false;
+  std::vector<Command> commands;
+  uint64 commandsQueued = 0; // ever; a waiting caller's ticket
+  uint64 commandsDone = 0;   // ever, dropped ones included
+  BRect screenFrame;
+  CursorChoice cursor;
+
+  std::mutex frameQueueLock; // guards queuedFrames
+  std::vector<int32> queuedFrames;
+};

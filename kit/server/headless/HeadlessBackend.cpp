@@ -1,0 +1,450 @@
+#include "HeadlessBackend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "DisplayServer.h"
+
+namespace {
+
+// Deadlines this far ahead count as none: waiting until them could overflow
+// the clock's arithmetic.
+constexpr bigtime_t Forever = std::numeric_limits<bigtime_t>::max() / 4;
+
+template <typename Predicate>
+bool WaitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+               bigtime_t deadline, Predicate ready)
+{
+  if (deadline >= Forever) {
+    condition.wait(lock, ready);
+    return true;
+  }
+  auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline));
+  return condition.wait_until(lock, until, ready);
+}
+
+} // namespace
+
+std::unique_ptr<DisplayBackend> MakeDisplayBackend()
+{
+  return std::make_unique<HeadlessBackend>();
+}
+
+HeadlessBackend& HeadlessBackend::Default()
+{
+  // Sound because this library's MakeDisplayBackend made it.
+  return static_cast<HeadlessBackend&>(DisplayServer::Default().Backend());
+}
+
+void HeadlessBackend::SetScreenFrame(BRect frame)
+{
+  std::scoped_lock guard(lock);
+  screen = frame;
+}
+
+void HeadlessBackend::SetDisplayAvailable(bool available)
+{
+  std::scoped_lock guard(lock);
+  displayAvailable = available;
+}
+
+HeadlessBackend::Window* HeadlessBackend::Find(int32 window)
+{
+  auto found = windows.find(window);
+  return found == windows.end() ? nullptr : &found->second;
+}
+
+const HeadlessBackend::Window* HeadlessBackend::Find(int32 window) const
+{
+  auto found = windows.find(window);
+  return found == windows.end() ? nullptr : &found->second;
+}
+
+void HeadlessBackend::FitPixels(Window& window)
+{
+  HeadlessFrame& frame = window.frame;
+  int32 width = window.state.frame.IntegerWidth() + 1;
+  int32 height = window.state.frame.IntegerHeight() + 1;
+  if (width == frame.width && height == frame.height)
+    return;
+  std::vector<uint32> fitted(static_cast<size_t>(width) * height);
+  for (int32 y = 0; y < std::min(height, frame.height); ++y)
+    std::copy_n(&frame.pixels[static_cast<size_t>(y) * frame.width], std::min(width, frame.width),
+                &fitted[static_cast<size_t>(y) * width]);
+  frame.pixels.swap(fitted);
+  frame.width = width;
+  frame.height = height;
+}
+
+void HeadlessBackend::Inject(BackendEvent event)
+{
+  event.input.when = MonotonicNow();
+  {
+    std::scoped_lock guard(lock);
+    events.push_back(std::move(event));
+  }
+  changed.notify_all();
+}
+
+void HeadlessBackend::InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where,
+                                  int32 pressed, int32 released, int32 clicks)
+{
+  BackendEvent event;
+  event.kind = kind;
+  event.window = window;
+  event.input.clicks = clicks;
+  event.input.when = MonotonicNow();
+  {
+    std::scoped_lock guard(lock);
+    const Window* known = Find(window);
+    event.input.screenWhere = where + (known != nullptr ? known->state.frame.LeftTop() : B_ORIGIN);
+    heldButtons = (heldButtons | pressed) & ~released;
+    event.input.buttons = heldButtons;
+    events.push_back(std::move(event));
+  }
+  changed.notify_all();
+}
+
+void HeadlessBackend::InjectMouseDown(int32 window, BPoint where, int32 buttons, int32 clicks)
+{
+  InjectMouse(BackendEvent::Kind::MouseDown, window, where, buttons, 0, clicks);
+}
+
+void HeadlessBackend::InjectMouseUp(int32 window, BPoint where, int32 buttons)
+{
+  InjectMouse(BackendEvent::Kind::MouseUp, window, where, 0, buttons, 0);
+}
+
+void HeadlessBackend::InjectMouseMoved(int32 window, BPoint where)
+{
+  InjectMouse(BackendEvent::Kind::MouseMoved, window, where, 0, 0, 0);
+}
+
+void HeadlessBackend::InjectMouseLeft(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::MouseLeft;
+  event.window = window;
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes,
+                                int32 key, int32 modifiers)
+{
+  BackendEvent event;
+  event.kind = kind;
+  event.window = window;
+  event.input.bytes = bytes;
+  event.input.key = key;
+  event.input.rawChar = static_cast<uint8>(event.input.bytes.ByteAt(0));
+  event.input.modifiers = modifiers;
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectKeyDown(int32 window, const char* bytes, int32 key, int32 modifiers)
+{
+  InjectKey(BackendEvent::Kind::KeyDown, window, bytes, key, modifiers);
+}
+
+void HeadlessBackend::InjectKeyUp(int32 window, const char* bytes, int32 key, int32 modifiers)
+{
+  InjectKey(BackendEvent::Kind::KeyUp, window, bytes, key, modifiers);
+}
+
+void HeadlessBackend::InjectResize(int32 window, int32 width, int32 height)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::Resized;
+  event.window = window;
+  event.input.width = std::clamp(width, 1, WindowSpec::MaxSide);
+  event.input.height = std::clamp(height, 1, WindowSpec::MaxSide);
+  {
+    std::scoped_lock guard(lock);
+    if (Window* known = Find(window)) {
+      BRect& frame = known->state.frame;
+      frame.right = frame.left + event.input.width - 1;
+      frame.bottom = frame.top + event.input.height - 1;
+      FitPixels(*known);
+    }
+  }
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectMove(int32 window, BPoint screenLeftTop)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::Moved;
+  event.window = window;
+  event.input.screenWhere = screenLeftTop;
+  {
+    std::scoped_lock guard(lock);
+    if (Window* known = Find(window))
+      known->state.frame.OffsetTo(screenLeftTop);
+  }
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectClose(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::CloseRequested;
+  event.window = window;
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectFocus(int32 window, bool focused)
+{
+  BackendEvent event;
+  event.kind = focused ? BackendEvent::Kind::FocusGained : BackendEvent::Kind::FocusLost;
+  event.window = window;
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectExposed(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::Exposed;
+  event.window = window;
+  Inject(std::move(event));
+}
+
+HeadlessWindowState HeadlessBackend::StateOf(int32 window) const
+{
+  std::scoped_lock guard(lock);
+  const Window* known = Find(window);
+  return known != nullptr ? known->state : HeadlessWindowState();
+}
+
+HeadlessFrame HeadlessBackend::FrameOf(int32 window) const
+{
+  std::scoped_lock guard(lock);
+  const Window* known = Find(window);
+  return known != nullptr ? known->frame : HeadlessFrame();
+}
+
+std::vector<BRect> HeadlessBackend::TakePresented(int32 window)
+{
+  std::scoped_lock guard(lock);
+  Window* known = Find(window);
+  return known != nullptr ? std::exchange(known->presented, {}) : std::vector<BRect>();
+}
+
+int32 HeadlessBackend::PresentCount(int32 window) const
+{
+  std::scoped_lock guard(lock);
+  const Window* known = Find(window);
+  return known != nullptr ? known->presents : 0;
+}
+
+bool HeadlessBackend::WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const
+{
+  std::unique_lock guard(lock);
+  return WaitUntil(changed, guard, MonotonicNow() + timeout, [&] {
+    const Window* known = Find(window);
+    return known != nullptr && known->presents >= count;
+  });
+}
+
+HeadlessCursor HeadlessBackend::Cursor() const
+{
+  std::scoped_lock guard(lock);
+  return cursor;
+}
+
+int32 HeadlessBackend::WakeCount() const
+{
+  std::scoped_lock guard(lock);
+  return wakes;
+}
+
+status_t HeadlessBackend::Open(BString& whyNot)
+{
+  std::scoped_lock guard(lock);
+  if (!displayAvailable) {
+    whyNot = "cannot open a display: the headless display is set to be unavailable";
+    return B_ERROR;
+  }
+  displayThread.Record();
+  wakes = 0;
+  woken = false;
+  heldButtons = 0;
+  cursor = HeadlessCursor();
+  return B_OK;
+}
+
+void HeadlessBackend::Close()
+{
+  displayThread.Require("Close");
+  std::scoped_lock guard(lock);
+  windows.clear();
+  events.clear();
+  displayThread.Forget();
+}
+
+BRect HeadlessBackend::ScreenFrame()
+{
+  displayThread.Require("ScreenFrame");
+  std::scoped_lock guard(lock);
+  return screen;
+}
+
+status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& spec, BString&)
+{
+  displayThread.Require("CreateWindow");
+  std::scoped_lock guard(lock);
+  Window& made = windows[window];
+  made.state.exists = true;
+  made.state.frame = spec.frame;
+  made.state.title = spec.title;
+  made.state.resizable = spec.resizable;
+  made.state.popup = spec.popup;
+  FitPixels(made);
+  return B_OK;
+}
+
+void HeadlessBackend::DestroyWindow(int32 window)
+{
+  displayThread.Require("DestroyWindow");
+  std::scoped_lock guard(lock);
+  windows.erase(window);
+}
+
+void HeadlessBackend::ShowWindow(int32 window)
+{
+  displayThread.Require("ShowWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.shown = true;
+}
+
+void HeadlessBackend::HideWindow(int32 window)
+{
+  displayThread.Require("HideWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.shown = false;
+}
+
+void HeadlessBackend::SetTitle(int32 window, const char* title)
+{
+  displayThread.Require("SetTitle");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.title = title;
+}
+
+void HeadlessBackend::MoveWindow(int32 window, BPoint screenLeftTop)
+{
+  displayThread.Require("MoveWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.frame.OffsetTo(screenLeftTop);
+}
+
+void HeadlessBackend::ResizeWindow(int32 window, int32 width, int32 height)
+{
+  displayThread.Require("ResizeWindow");
+  std::scoped_lock guard(lock);
+  Window* known = Find(window);
+  if (known == nullptr)
+    return;
+  known->state.frame.right = known->state.frame.left + width - 1;
+  known->state.frame.bottom = known->state.frame.top + height - 1;
+  FitPixels(*known);
+}
+
+void HeadlessBackend::SetResizable(int32 window, bool resizable)
+{
+  displayThread.Require("SetResizable");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.resizable = resizable;
+}
+
+BRect HeadlessBackend::WindowFrame(int32 window)
+{
+  displayThread.Require("WindowFrame");
+  std::scoped_lock guard(lock);
+  const Window* known = Find(window);
+  return known != nullptr ? known->state.frame : BRect();
+}
+
+void HeadlessBackend::CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects)
+{
+  displayThread.Require("CopyPixels");
+  std::scoped_lock guard(lock);
+  Window* known = Find(window);
+  if (known == nullptr)
+    return;
+  HeadlessFrame& target = known->frame;
+  BRect both(0, 0, std::min(frame.width, target.width) - 1, std::min(frame.height, target.height) - 1);
+  for (const BRect& rect : rects) {
+    BRect copy = rect & both;
+    if (!copy.IsValid())
+      continue;
+    int32 left = static_cast<int32>(copy.left);
+    int32 width = copy.IntegerWidth() + 1;
+    for (int32 y = static_cast<int32>(copy.top); y <= static_cast<int32>(copy.bottom); ++y)
+      std::memcpy(&target.pixels[static_cast<size_t>(y) * target.width + left],
+                  frame.pixels + static_cast<size_t>(y) * frame.bytesPerRow + left * 4,
+                  static_cast<size_t>(width) * 4);
+  }
+}
+
+void HeadlessBackend::Present(int32 window, std::span<const BRect> rects)
+{
+  displayThread.Require("Present");
+  {
+    std::scoped_lock guard(lock);
+    Window* known = Find(window);
+    if (known == nullptr)
+      return;
+    known->presented.insert(known->presented.end(), rects.begin(), rects.end());
+    ++known->presents;
+  }
+  changed.notify_all();
+}
+
+void HeadlessBackend::SetCursor(const CursorBitmap& bitmap)
+{
+  displayThread.Require("SetCursor");
+  std::scoped_lock guard(lock);
+  ++cursor.changes;
+  cursor.system = false;
+  cursor.bitmap = bitmap;
+}
+
+void HeadlessBackend::SetCursor(SystemCursor systemCursor)
+{
+  displayThread.Require("SetCursor");
+  std::scoped_lock guard(lock);
+  ++cursor.changes;
+  cursor.system = true;
+  cursor.systemCursor = systemCursor;
+}
+
+void HeadlessBackend::WaitForEvents(bigtime_t deadline, Listener& listener)
+{
+  displayThread.Require("WaitForEvents");
+  {
+    std::unique_lock guard(lock);
+    WaitUntil(changed, guard, deadline, [this] { return woken || !events.empty(); });
+    woken = false;
+    handing.swap(events);
+  }
+  for (const BackendEvent& event : handing)
+    listener.HandleEvent(event);
+  handing.clear();
+}
+
+void HeadlessBackend::Wake()
+{
+  {
+    std::scoped_lock guard(lock);
+    woken = true;
+    ++wakes;
+  }
+  changed.notify_all();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// A display without a screen, for tests. Windows keep the pixels last
+// presented to them, readable from any thread; input is injected from any
+// thread and reaches the server through WaitForEvents on the display thread,
+// like a real display's events. Screen coordinates are the windows' frames.
+//
+// In a test binary (which links kit_headless), HeadlessBackend::Default() is
+// the back-end of the process's server:
+//
+//   HeadlessBackend& display = HeadlessBackend::Default();
+//   display.InjectMouseDown(window, BPoint(5, 5));
+//   display.FrameOf(window).At(5, 5); // 0x00RRGGBB
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "DisplayBackend.h"
+#include "ThreadCheck.h"
+
+// A window's pixels as last presented: 0x00RRGGBB words, rows of width.
+struct HeadlessFrame {
+  int32 width = 0;
+  int32 height = 0;
+  std::vector<uint32> pixels;
+
+  // The colour at x, y; the unused top byte reads as 0.
+  uint32 At(int32 x, int32 y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xffffff; }
+};
+
+// What the server made of a window.
+struct HeadlessWindowState {
+  bool exists = false;
+  BRect frame; // content area on the screen
+  BString title;
+  bool shown = false;
+  bool resizable = false;
+  bool popup = false;
+};
+
+// The cursor last set.
+struct HeadlessCursor {
+  int32 changes = 0; // cursors set since Open
+  bool system = true;
+  SystemCursor systemCursor = SystemCursor::Arrow;
+  CursorBitmap bitmap;
+};
+
+class HeadlessBackend final : public DisplayBackend {
+public:
+  HeadlessBackend() = default;
+
+  // The back-end of DisplayServer::Default().
+  static HeadlessBackend& Default();
+
+  // Set-up, any thread; they take effect at the next Open. A display that is
+  // not available makes Open fail as when no display can be reached.
+  void SetScreenFrame(BRect frame);
+  void SetDisplayAvailable(bool available);
+
+  // Input, any thread. Positions are in the window's coordinates; buttons
+  // are InputEvent bits; the back-end keeps which are held, as a mouse does.
+  void InjectMouseDown(int32 window, BPoint where, int32 buttons = InputEvent::PrimaryButton,
+                       int32 clicks = 1);
+  void InjectMouseUp(int32 window, BPoint where, int32 buttons = InputEvent::PrimaryButton);
+  void InjectMouseMoved(int32 window, BPoint where);
+  // The pointer left the window for a place with no window.
+  void InjectMouseLeft(int32 window);
+  void InjectKeyDown(int32 window, const char* bytes, int32 key = 0, int32 modifiers = 0);
+  void InjectKeyUp(int32 window, const char* bytes, int32 key = 0, int32 modifiers = 0);
+  // As the user does: the window takes the new size, then the server hears.
+  void InjectResize(int32 window, int32 width, int32 height);
+  void InjectMove(int32 window, BPoint screenLeftTop);
+  void InjectClose(int32 window);
+  void InjectFocus(int32 window, bool focused);
+  // The window's pixels on the screen were lost, as when it is uncovered.
+  void InjectExposed(int32 window);
+
+  // Observation, any thread.
+  HeadlessWindowState StateOf(int32 window) const;
+  // Empty for a window that is gone.
+  HeadlessFrame FrameOf(int32 window) const;
+  // The rectangles presented to the window since the last call.
+  std::vector<BRect> TakePresented(int32 window);
+  // Presents to the window since it was made.
+  int32 PresentCount(int32 window) const;
+  // Blocks until the window has had count presents; false after timeout
+  // microseconds without.
+  bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
+  HeadlessCursor Cursor() const;
+  // Wake calls since Open.
+  int32 WakeCount() const;
+
+  // DisplayBackend
+  [[nodiscard]] status_t Open(BString& whyNot) override;
+  void Close() override;
+  BRect ScreenFrame() override;
+  [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& spec, BString& whyNot) override;
+  void DestroyWindow(int32 window) override;
+  void ShowWindow(int32 window) override;
+  void HideWindow(int32 window) override;
+  void SetTitle(int32 window, const char* title) override;
+  void MoveWindow(int32 window, BPoint screenLeftTop) override;
+  void ResizeWindow(int32 window, int32 width, int32 height) override;
+  void SetResizable(int32 window, bool resizable) override;
+  BRect WindowFrame(int32 window) override;
+  void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  void Present(int32 window, std::span<const BRect> rects) override;
+  void SetCursor(const CursorBitmap& cursor) override;
+  void SetCursor(SystemCursor cursor) override;
+  void WaitForEvents(bigtime_t deadline, Listener& listener) override;
+  void Wake() override;
+
+private:
+  struct Window {
+    HeadlessWindowState state;
+    HeadlessFrame frame;
+    std::vector<BRect> presented;
+    int32 presents = 0;
+  };
+
+  Window* Find(int32 window);
+  const Window* Find(int32 window) const;
+  // Gives the window's pixels its frame's size, keeping what overlaps.
+  static void FitPixels(Window& window);
+  void Inject(BackendEvent event);
+  void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
+                   int32 released, int32 clicks);
+  void InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes, int32 key,
+                 int32 modifiers);
+
+  ThreadCheck displayThread;
+  std::vector<BackendEvent> handing; // display thread: the events being handed over
+
+  mutable std::mutex lock; // guards every field below
+  mutable std::condition_variable changed; // an event queued, a wake, a present
+  bool displayAvailable = true;
+  BRect screen{0, 0, 1279, 799};
+  std::map<int32, Window> windows;
+  std::vector<BackendEvent> events;
+  bool woken = false;
+  int32 wakes = 0;
+  int32 heldButtons = 0;
+  HeadlessCursor cursor;
+};

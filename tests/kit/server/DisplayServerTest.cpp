@@ -1,0 +1,558 @@
+// Window commands from any thread, frames and their damage, waking, cursors,
+// opening and closing, and destroying windows while input flows.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "ServerFixture.h"
+
+namespace {
+
+constexpr bigtime_t Forever = std::numeric_limits<bigtime_t>::max();
+
+WindowSpec SpecAt(BRect frame)
+{
+  WindowSpec spec;
+  spec.frame = frame;
+  return spec;
+}
+
+// A width by height image of one colour, in the posted layout.
+struct Image {
+  Image(int32 width, int32 height, uint32 color)
+      : width(width), height(height), words(static_cast<size_t>(width) * height, color) {}
+  void Fill(BRect rect, uint32 color)
+  {
+    for (int32 y = static_cast<int32>(rect.top); y <= rect.bottom; ++y)
+      for (int32 x = static_cast<int32>(rect.left); x <= rect.right; ++x)
+        words[static_cast<size_t>(y) * width + x] = color;
+  }
+  const uint8* Bytes() const { return reinterpret_cast<const uint8*>(words.data()); }
+  int32 BytesPerRow() const { return width * 4; }
+
+  int32 width;
+  int32 height;
+  std::vector<uint32> words;
+};
+
+// The colours of a frame, row by row, as one string per row of single
+// letters: '.' for black and the letter given for each other colour.
+std::vector<std::string> Picture(const HeadlessFrame& frame, std::vector<std::pair<uint32, char>> letters)
+{
+  std::vector<std::string> rows;
+  for (int32 y = 0; y < frame.height; ++y) {
+    std::string row;
+    for (int32 x = 0; x < frame.width; ++x) {
+      char letter = '?';
+      for (auto [color, name] : letters)
+        if (frame.At(x, y) == color)
+          letter = name;
+      row += letter;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+} // namespace
+
+class FrameTest : public ServerTest {
+protected:
+  void SetUp() override
+  {
+    ServerTest::SetUp();
+    window = ShowWindow("A", BRect(10, 10, 17, 15)); // 8 by 6 pixels
+    Post(Image(8, 6, 0x000000), BRect(0, 0, 7, 5));
+    Serve();
+    display.TakePresented(window);
+  }
+
+  void Post(const Image& image, BRect dirty)
+  {
+    server.PostFrame(window, image.Bytes(), image.BytesPerRow(), image.width, image.height, dirty);
+  }
+
+  int32 window = 0;
+};
+
+TEST_F(ServerTest, CommandsOnTheDisplayThreadRunAtOnce)
+{
+  WindowSpec spec;
+  spec.frame = BRect(100, 100, 800, 400);
+  spec.title = "Main";
+  spec.resizable = false;
+  int32 window = server.CreateWindow(spec, nullptr);
+  server.ShowWindow(window);
+
+  HeadlessWindowState state = display.StateOf(window);
+  EXPECT_TRUE(state.exists);
+  EXPECT_TRUE(state.shown);
+  EXPECT_FALSE(state.resizable);
+  EXPECT_EQ(state.frame, BRect(100, 100, 800, 400));
+  // Edges included: 701 by 301 pixels.
+  EXPECT_EQ(display.FrameOf(window).width, 701);
+  EXPECT_EQ(display.FrameOf(window).height, 301);
+}
+
+TEST_F(ServerTest, CommandsFromOtherThreadsWaitForTheDisplayThread)
+{
+  int32 window = 0;
+  std::thread other([&] {
+    WindowSpec spec;
+    spec.frame = BRect(0, 0, 9, 9);
+    window = server.CreateWindow(spec, nullptr);
+    server.SetTitle(window, "Later");
+    server.ShowWindow(window);
+  });
+  other.join();
+  EXPECT_FALSE(display.StateOf(window).exists);
+
+  Serve();
+  HeadlessWindowState state = display.StateOf(window);
+  EXPECT_TRUE(state.shown);
+  EXPECT_EQ(state.title, "Later");
+}
+
+TEST_F(ServerTest, CommandsFromManyThreadsKeepEachThreadsOrder)
+{
+  constexpr int threads = 4;
+  constexpr int perThread = 25;
+  std::vector<int32> ids(threads * perThread);
+  std::atomic<int> finished = 0;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < perThread; ++i) {
+        int n = t * perThread + i;
+        WindowSpec spec;
+        spec.frame = BRect(0, 0, 9, 9);
+        spec.title = "first";
+        int32 window = server.CreateWindow(spec, nullptr);
+        ids[n] = window;
+        server.SetTitle(window, ("window " + std::to_string(n)).c_str());
+        server.ShowWindow(window);
+        server.MoveTo(window, BPoint(n, 2 * n));
+        server.ResizeTo(window, 10 + n, 20 + n);
+        server.SetResizable(window, n % 2 == 0);
+        if (n % 2 == 1)
+          server.HideWindow(window);
+        if (n % 3 == 0)
+          server.DestroyWindow(window);
+      }
+      ++finished;
+    });
+  }
+  while (finished < threads)
+    server.WaitForEvents(MonotonicNow() + 1000);
+  for (std::thread& worker : workers)
+    worker.join();
+  Serve();
+
+  for (int n = 0; n < threads * perThread; ++n) {
+    SCOPED_TRACE(n);
+    HeadlessWindowState state = display.StateOf(ids[n]);
+    if (n % 3 == 0) {
+      EXPECT_FALSE(state.exists);
+      continue;
+    }
+    EXPECT_EQ(state.title, ("window " + std::to_string(n)).c_str());
+    EXPECT_EQ(state.frame, BRect(n, 2 * n, n + 9 + n, 2 * n + 19 + n));
+    EXPECT_EQ(state.shown, n % 2 == 0);
+    EXPECT_EQ(state.resizable, n % 2 == 0);
+  }
+}
+
+TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
+{
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    BRect asked;
+    BRect made;
+  } const cases[] = {
+      {"whole", BRect(100, 100, 800, 400), BRect(100, 100, 800, 400)},
+      {"fractional, rounded", BRect(10.4f, 20.6f, 109.5f, 119.4f), BRect(10, 21, 110, 119)},
+      {"inverted, one pixel", BRect(50, 50, 10, 10), BRect(50, 50, 50, 50)},
+      {"not a number", BRect(nan, nan, nan, nan), BRect(0, 0, 0, 0)},
+      {"too wide", BRect(0, 0, 1e9f, 9), BRect(0, 0, WindowSpec::MaxSide - 1, 9)},
+      {"far off the screen", BRect(-1e9f, 1e9f, -1e9f + 9, 1e9f + 9), BRect(-32767, 32767, -32767, 32767 + WindowSpec::MaxSide - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSpec spec;
+    spec.frame = c.asked;
+    int32 window = server.CreateWindow(spec, nullptr);
+    EXPECT_EQ(display.StateOf(window).frame, c.made);
+    server.DestroyWindow(window);
+  }
+
+  int32 window = server.CreateWindow(SpecAt(BRect(0, 0, 9, 9)), nullptr);
+  server.ResizeTo(window, 0, -5);
+  EXPECT_EQ(display.StateOf(window).frame, BRect(0, 0, 0, 0));
+  server.ResizeTo(window, 100000, 3);
+  EXPECT_EQ(display.StateOf(window).frame, BRect(0, 0, WindowSpec::MaxSide - 1, 2));
+  server.MoveTo(window, BPoint(nan, 7.6f));
+  EXPECT_EQ(display.StateOf(window).frame.LeftTop(), BPoint(0, 8));
+}
+
+TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
+{
+  Image image(8, 6, 0x00ff0000);
+  image.Fill(BRect(2, 1, 4, 2), 0x0000ff00);
+  Post(image, BRect(0, 0, 7, 5));
+  EXPECT_EQ(display.PresentCount(window), 1); // not before the display thread serves
+  Serve();
+  EXPECT_EQ(display.PresentCount(window), 2);
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(0, 0, 7, 5)});
+  EXPECT_EQ(Picture(display.FrameOf(window), {{0xff0000, 'r'}, {0x00ff00, 'g'}}),
+            (std::vector<std::string>{"rrrrrrrr", "rrgggrrr", "rrgggrrr", "rrrrrrrr", "rrrrrrrr",
+                                      "rrrrrrrr"}));
+}
+
+TEST_F(FrameTest, OnlyTheDirtyRectangleIsCopied)
+{
+  Image image(8, 6, 0x00ff0000);
+  image.Fill(BRect(1, 1, 3, 4), 0x0000ff00);
+  Post(image, BRect(2, 2, 5, 3));
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(2, 2, 5, 3)});
+  EXPECT_EQ(Picture(display.FrameOf(window), {{0, '.'}, {0xff0000, 'r'}, {0x00ff00, 'g'}}),
+            (std::vector<std::string>{"........", "........", "..ggrr..", "..ggrr..", "........",
+                                      "........"}));
+}
+
+TEST_F(FrameTest, DamageAccumulatesUntilPresented)
+{
+  struct Case {
+    const char* name;
+    std::vector<BRect> dirty;
+    std::vector<BRect> presented;
+  };
+  std::vector<BRect> manyPixels;
+  for (int32 x = 0; x < 6; x += 2)
+    for (int32 y = 0; y < 6; y += 2)
+      manyPixels.push_back(BRect(x, y, x, y));
+  const Case cases[] = {
+      {"apart, kept apart", {BRect(0, 0, 1, 1), BRect(5, 4, 7, 5)}, {BRect(0, 0, 1, 1), BRect(5, 4, 7, 5)}},
+      {"overlapping, merged", {BRect(0, 0, 3, 3), BRect(2, 2, 5, 4)}, {BRect(0, 0, 5, 4)}},
+      {"the same twice, once", {BRect(1, 1, 2, 2), BRect(1, 1, 2, 2)}, {BRect(1, 1, 2, 2)}},
+      {"beyond the list, one bounding rectangle", manyPixels, {BRect(0, 0, 4, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32 before = display.PresentCount(window);
+    for (const BRect& dirty : c.dirty)
+      Post(Image(8, 6, 0x00123456), dirty);
+    Serve();
+    EXPECT_EQ(display.PresentCount(window), before + 1);
+    EXPECT_EQ(display.TakePresented(window), c.presented);
+  }
+}
+
+TEST_F(FrameTest, DirtyRectangleIsRoundedOutwardsAndClipped)
+{
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    BRect dirty;
+    std::vector<BRect> presented;
+  } const cases[] = {
+      {"partly outside", BRect(-5, -5, 2, 3), {BRect(0, 0, 2, 3)}},
+      {"fractional", BRect(2.5f, 2.5f, 3.2f, 3.7f), {BRect(2, 2, 4, 4)}},
+      {"huge", BRect(-1e30f, -1e30f, 1e30f, 1e30f), {BRect(0, 0, 7, 5)}},
+      {"outside", BRect(8, 0, 20, 5), {}},
+      {"invalid", BRect(), {}},
+      {"not a number", BRect(nan, 0, 3, 3), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Post(Image(8, 6, 0x00ffffff), c.dirty);
+    Serve();
+    EXPECT_EQ(display.TakePresented(window), c.presented);
+  }
+}
+
+TEST_F(FrameTest, BadImagesAreIgnored)
+{
+  Image image(8, 6, 0x00ffffff);
+  int32 before = display.PresentCount(window);
+  server.PostFrame(window, nullptr, 32, 8, 6, BRect(0, 0, 7, 5));
+  server.PostFrame(window, image.Bytes(), 32, 0, 6, BRect(0, 0, 7, 5));
+  server.PostFrame(window, image.Bytes(), 31, 8, 6, BRect(0, 0, 7, 5));
+  server.PostFrame(window, image.Bytes(), 32, WindowSpec::MaxSide + 1, 1, BRect(0, 0, 7, 5));
+  server.PostFrame(window + 100, image.Bytes(), 32, 8, 6, BRect(0, 0, 7, 5));
+  Serve();
+  EXPECT_EQ(display.PresentCount(window), before);
+}
+
+TEST_F(FrameTest, WindowThatPostsNothingIsNotPresented)
+{
+  int32 before = display.PresentCount(window);
+  for (int i = 0; i < 3; ++i)
+    Serve();
+  EXPECT_EQ(display.PresentCount(window), before);
+}
+
+TEST_F(FrameTest, NewSizeDamagesTheWholeWindow)
+{
+  display.InjectResize(window, 10, 4);
+  Serve();
+  Post(Image(10, 4, 0x00ffffff), BRect(0, 0, 0, 0));
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(0, 0, 9, 3)});
+  // What was there before the resize is kept where it overlaps; the rest
+  // reads black until the window draws it.
+  EXPECT_EQ(Picture(display.FrameOf(window), {{0, '.'}, {0xffffff, 'w'}}),
+            (std::vector<std::string>{"w.........", "..........", "..........", ".........."}));
+}
+
+TEST_F(FrameTest, HiddenWindowIsPresentedWhenShown)
+{
+  server.HideWindow(window);
+  Post(Image(8, 6, 0x00ffffff), BRect(0, 0, 1, 1));
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{});
+  server.ShowWindow(window);
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(0, 0, 7, 5)});
+  EXPECT_EQ(display.FrameOf(window).At(1, 1), 0xffffffu);
+}
+
+TEST_F(FrameTest, ExposedWindowIsPresentedAgainFromTheServersCopy)
+{
+  Post(Image(8, 6, 0x00abcdef), BRect(0, 0, 7, 5));
+  Serve();
+  display.TakePresented(window);
+  display.InjectExposed(window);
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(0, 0, 7, 5)});
+}
+
+TEST_F(FrameTest, FramePostedFromAnotherThreadIsPresentedWithoutAWake)
+{
+  int32 before = display.PresentCount(window);
+  std::atomic<bool> presented = false;
+  std::thread poster([&] {
+    Image image(8, 6, 0x00ffffff);
+    server.PostFrame(window, image.Bytes(), image.BytesPerRow(), 8, 6, BRect(0, 0, 7, 5));
+    presented = display.WaitForPresentCount(window, before + 1, 10'000'000);
+    server.Wake();
+  });
+  server.WaitForEvents(Forever);
+  poster.join();
+  EXPECT_TRUE(presented);
+}
+
+TEST_F(FrameTest, DestroyedWindowTakesNoFrames)
+{
+  server.DestroyWindow(window);
+  Post(Image(8, 6, 0x00ffffff), BRect(0, 0, 7, 5));
+  Serve();
+  EXPECT_FALSE(display.StateOf(window).exists);
+  EXPECT_EQ(display.FrameOf(window).width, 0);
+}
+
+TEST_F(ServerTest, WakeFromAnotherThreadEndsAWaitWithoutDeadline)
+{
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Wake();
+  });
+  server.WaitForEvents(Forever);
+  waker.join();
+}
+
+TEST_F(ServerTest, WaitEndsAtItsDeadline)
+{
+  bigtime_t deadline = MonotonicNow() + 20'000;
+  server.WaitForEvents(deadline);
+  EXPECT_GE(MonotonicNow(), deadline);
+}
+
+TEST_F(ServerTest, WakesCoalesceIntoOne)
+{
+  std::vector<std::thread> wakers;
+  for (int t = 0; t < 4; ++t)
+    wakers.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i)
+        server.Wake();
+    });
+  for (std::thread& waker : wakers)
+    waker.join();
+  EXPECT_EQ(display.WakeCount(), 1);
+  server.WaitForEvents(Forever);
+
+  // Consumed: the next wait runs to its deadline, and a new wake counts anew.
+  bigtime_t deadline = MonotonicNow() + 10'000;
+  server.WaitForEvents(deadline);
+  EXPECT_GE(MonotonicNow(), deadline);
+  server.Wake();
+  EXPECT_EQ(display.WakeCount(), 2);
+}
+
+TEST_F(ServerTest, SynchronousCursorIsShownWhenTheCallReturns)
+{
+  CursorBitmap hand;
+  hand.image[0] = 0x80;
+  hand.mask[0] = 0xc0;
+  hand.hotX = 2;
+  hand.hotY = 99; // clamped into the image
+  std::atomic<bool> done = false;
+  HeadlessCursor seen;
+  std::thread setter([&] {
+    server.SetCursor(hand, true);
+    seen = display.Cursor();
+    server.SetCursor(hand, true); // shown already: nothing to do
+    done = true;
+    server.Wake();
+  });
+  while (!done)
+    server.WaitForEvents(Forever);
+  setter.join();
+
+  EXPECT_EQ(seen.changes, 1);
+  EXPECT_FALSE(seen.system);
+  EXPECT_EQ(seen.bitmap.image[0], 0x80);
+  EXPECT_EQ(seen.bitmap.hotY, 15);
+  EXPECT_EQ(display.Cursor().changes, 1);
+
+  server.SetCursor(SystemCursor::Hand, false);
+  EXPECT_TRUE(display.Cursor().system);
+  EXPECT_EQ(display.Cursor().systemCursor, SystemCursor::Hand);
+}
+
+TEST(DisplayServerOpenTest, CommandsBeforeOpenRunAtOpen)
+{
+  auto made = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& display = *made;
+  DisplayServer server(std::move(made));
+  int32 window = server.CreateWindow(SpecAt(BRect(0, 0, 9, 9)), nullptr);
+  server.ShowWindow(window);
+  server.SetCursor(SystemCursor::Hand, true); // closed: does not wait
+
+  BString whyNot;
+  ASSERT_EQ(server.Open(whyNot), B_OK);
+  EXPECT_TRUE(display.StateOf(window).shown);
+  EXPECT_EQ(display.Cursor().systemCursor, SystemCursor::Hand);
+  server.Close();
+}
+
+TEST(DisplayServerOpenTest, NoDisplayFailsWithOneLine)
+{
+  auto made = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& display = *made;
+  DisplayServer server(std::move(made));
+  display.SetDisplayAvailable(false);
+
+  BString whyNot;
+  EXPECT_NE(server.Open(whyNot), B_OK);
+  EXPECT_FALSE(whyNot.IsEmpty());
+  EXPECT_EQ(whyNot.FindFirst("\n"), B_ERROR);
+  server.WaitForEvents(Forever); // closed: returns at once
+
+  display.SetDisplayAvailable(true);
+  EXPECT_EQ(server.Open(whyNot), B_OK);
+  server.Close();
+}
+
+TEST_F(ServerTest, ReopenedDisplayForgetsWhatWasShown)
+{
+  ShowWindow("M", BRect(0, 0, 9, 9), true);
+  server.Close();
+  BString whyNot;
+  ASSERT_EQ(server.Open(whyNot), B_OK);
+
+  int32 window = ShowWindow("A", BRect(20, 20, 29, 29));
+  display.InjectMouseDown(window, BPoint(1, 1));
+  Serve();
+  EXPECT_EQ(trace.Take(), std::vector<std::string>{"A MouseDown 1,1 b1"});
+}
+
+TEST_F(ServerTest, ServerOfTheProcessIsOnTheHeadlessBackend)
+{
+  EXPECT_EQ(&HeadlessBackend::Default(), &DisplayServer::Default().Backend());
+  EXPECT_EQ(&server_port(), static_cast<ServerPort*>(&DisplayServer::Default()));
+  EXPECT_EQ(&app_server_port(), static_cast<AppServerPort*>(&DisplayServer::Default()));
+}
+
+// A sink that may not be called once DestroyWindow has returned: it is
+// deleted right after, so a late call is also a use after free.
+class GuardedSink : public WindowSink {
+public:
+  explicit GuardedSink(std::atomic<bool>& destroyed) : destroyed(destroyed) {}
+  void DeliverInput(const InputEvent&) override
+  {
+    ++calls;
+    // Long enough for DestroyWindow to be called meanwhile.
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (destroyed)
+      ++late;
+  }
+
+  std::atomic<bool>& destroyed;
+  std::atomic<int> calls = 0;
+  static inline std::atomic<int> late = 0;
+};
+
+TEST_F(ServerTest, NoSinkCallAfterDestroyWindowReturns)
+{
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> destroyed = false;
+    auto sink = std::make_unique<GuardedSink>(destroyed);
+    WindowSpec spec;
+    spec.frame = BRect(0, 0, 99, 99);
+    int32 window = server.CreateWindow(spec, sink.get());
+    server.ShowWindow(window);
+
+    std::atomic<bool> stop = false;
+    std::thread injector([&] {
+      for (int i = 0; !stop; ++i)
+        display.InjectMouseMoved(window, BPoint(i % 100, 0));
+    });
+    std::thread destroyer([&] {
+      while (sink->calls < 10)
+        std::this_thread::yield();
+      server.DestroyWindow(window);
+      destroyed = true;
+      sink.reset();
+      stop = true;
+    });
+    while (!stop)
+      server.WaitForEvents(MonotonicNow() + 1000);
+    injector.join();
+    destroyer.join();
+    Serve();
+  }
+  EXPECT_EQ(GuardedSink::late, 0);
+}
+
+// Closing a window from its own sink, as a window does on its close box.
+class SelfDestroyingSink : public WindowSink {
+public:
+  SelfDestroyingSink(DisplayServer& server) : server(server) {}
+  void DeliverInput(const InputEvent& event) override
+  {
+    ++calls;
+    if (event.kind == InputEvent::Kind::CloseRequested)
+      server.DestroyWindow(window);
+  }
+
+  DisplayServer& server;
+  int32 window = 0;
+  int calls = 0;
+};
+
+TEST_F(ServerTest, SinkMayDestroyItsOwnWindow)
+{
+  SelfDestroyingSink sink(server);
+  sink.window = server.CreateWindow(SpecAt(BRect(0, 0, 9, 9)), &sink);
+  server.ShowWindow(sink.window);
+  display.InjectClose(sink.window);
+  display.InjectMouseMoved(sink.window, BPoint(1, 1));
+  Serve();
+  EXPECT_EQ(sink.calls, 1);
+  EXPECT_FALSE(display.StateOf(sink.window).exists);
+}
