@@ -50,8 +50,10 @@ void BFont::SetSize(float newSize)
 
 void BFont::GetHeight(font_height* height) const
 {
-  if (height != nullptr)
-    *height = FontEngine::ForThisThread().Height(*this);
+  if (height == nullptr)
+    return;
+  std::scoped_lock lock(FontEngine::Mutex());
+  *height = FontEngine::ForThisThread().Height(*this);
 }
 
 float BFont::StringWidth(const char* text) const
@@ -63,6 +65,7 @@ float BFont::StringWidth(const char* text, int32 length) const
 {
   if (text == nullptr || length == 0)
     return 0;
+  std::scoped_lock lock(FontEngine::Mutex());
   return FontEngine::ForThisThread().StringWidth(*this, text, length);
 }
 

@@ -1,6 +1,9 @@
 #include "FontEngine.h"
 
 #include <cstring>
+#include <mutex>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -31,14 +34,31 @@ PangoFontDescription* Describe(const BFont& font)
 
 } // namespace
 
+std::mutex& FontEngine::Mutex()
+{
+  static std::mutex mutex; // guards every thread's Pango, fontconfig and HarfBuzz work
+  return mutex;
+}
+
 FontEngine& FontEngine::ForThisThread()
 {
   thread_local FontEngine engine;
   return engine;
 }
 
+// Loads fontconfig's configuration in the calling thread before the first
+// font map exists. Pango would otherwise load it in a helper thread of its
+// own and hand it over through GLib's locks, out of the sight of the
+// thread checker.
+PangoFontMap* NewFontMap()
+{
+  static std::once_flag loaded;
+  std::call_once(loaded, [] { FcInit(); });
+  return pango_cairo_font_map_new();
+}
+
 FontEngine::FontEngine()
-    : fontMap(pango_cairo_font_map_new()),
+    : fontMap(NewFontMap()),
       context(pango_font_map_create_context(fontMap.get()))
 {
   static const FontOptions fontOptions;
@@ -49,7 +69,15 @@ FontEngine::FontEngine()
   UseFont(current);
 }
 
-FontEngine::~FontEngine() = default;
+FontEngine::~FontEngine()
+{
+  // Runs at thread exit, outside any caller's lock.
+  std::scoped_lock lock(Mutex());
+  layout.reset();
+  context.reset();
+  fontMap.reset();
+  description.reset();
+}
 
 void FontEngine::UseFont(const BFont& font)
 {

@@ -2,9 +2,14 @@
 
 // The calling thread's text engine: a font map, a context and a layout per
 // thread, made and freed with the thread. Pango objects must not be shared
-// between threads, so nothing here is, and no lock is needed.
+// between threads, and none here is; yet all threads' font maps share
+// fontconfig's, Cairo's and HarfBuzz's font caches, whose hand-over between
+// threads goes through atomics and GLib locks that the thread checker cannot
+// see. Text work is small, so every thread's Pango work takes one lock,
+// which makes that hand-over plain.
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -13,6 +18,9 @@
 
 class FontEngine {
 public:
+  // Held for every call on an engine and every use of its layouts.
+  static std::mutex& Mutex();
+  // The calling thread's engine; the caller holds Mutex().
   static FontEngine& ForThisThread();
 
   FontEngine(const FontEngine&) = delete;
