@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The SDL back-end on a real X server: Xvfb without a window manager, driven
+# by xdotool, with screenshots taken by ImageMagick's import.
+#   server_smoke.sh PATH/TO/server_smoke
+# Exit 77 (skipped) when Xvfb is not installed.
+set -euo pipefail
+
+program=$1
+work=$(mktemp -d)
+xvfb=
+smoke=
+
+cleanup() {
+  exec 4>&- 2>/dev/null || true
+  [[ -n "$smoke" ]] && kill "$smoke" 2>/dev/null || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- program output:" >&2
+  cat "$work/out" >&2 2>/dev/null || true
+  echo "--- program errors:" >&2
+  cat "$work/err" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits up to ten seconds for a line of the program's output matching $1.
+expect_line() {
+  for _ in $(seq 100); do
+    grep -qx -- "$1" "$work/out" && return 0
+    sleep 0.1
+  done
+  fail "no line '$1'"
+}
+
+refuse_line() {
+  if grep -q -- "$1" "$work/out"; then fail "unexpected line matching '$1'"; fi
+}
+
+# The colour of the screen at x y, as RRGGBB.
+pixel() {
+  import -display "$DISPLAY" -window root "$work/screen.png"
+  convert "$work/screen.png" -format "%[hex:p{$1,$2}]" info: | tr 'a-f' 'A-F' | cut -c1-6
+}
+
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2")
+  [[ "$got" == "$3" ]] || fail "pixel $1,$2 is $got, expected $3"
+}
+
+# Without a display the program says why in one line and exits non-zero.
+mkdir "$work/runtime"
+if env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+    "$program" 100 120 499 419 </dev/null >"$work/out" 2>"$work/err"; then
+  fail "started without a display"
+fi
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "not one line on standard error without a display"
+grep -q "cannot open a display" "$work/err" || fail "no reason given without a display"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+
+# Xvfb picks a free display number itself and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkfifo "$work/in"
+"$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
+smoke=$!
+exec 4>"$work/in"
+expect_line "ready"
+
+# The pattern, at the frame's screen position.
+expect_pixel 115 135 FF8000
+expect_pixel 300 300 2060A0
+expect_pixel 499 419 2060A0
+expect_pixel 500 420 000000
+expect_pixel 90 110 000000
+main=$(xdotool search --name '^ServerSmoke$' | head -n1)
+[[ -n "$main" ]] || fail "no window named ServerSmoke"
+
+# Pointer and buttons, in window coordinates.
+xdotool mousemove 130 160
+expect_line "main MouseMoved 30 40 b0"
+xdotool click 1
+expect_line "main MouseDown 30 40 b1 c1"
+expect_line "main MouseUp 30 40 b0"
+
+# A popup at an exact screen position, made from another thread.
+echo "popup 800 500" >&4
+expect_line "popup shown"
+expect_pixel 805 505 00C000
+expect_pixel 859 539 00C000
+expect_pixel 860 540 000000
+
+# A press in the main window keeps the mouse until the release, over the
+# popup (which SDL focused, being shown last) and in main's coordinates.
+sleep 0.6 # no double click
+xdotool mousemove 150 170 mousedown 1
+expect_line "main MouseDown 50 50 b1 c1"
+xdotool mousemove 810 510
+expect_line "main MouseMoved 710 390 b1"
+xdotool mouseup 1
+expect_line "main MouseUp 710 390 b0"
+expect_line "main MouseExited"
+refuse_line "^popup Mouse"
+
+# Keys go to the open popup, even with the main window focused.
+xdotool windowfocus --sync "$main"
+xdotool key Return
+expect_line "popup KeyDown 0a"
+xdotool type a
+expect_line "popup KeyDown 61"
+refuse_line "^main Key"
+
+# A resize from outside (there is no window manager) reaches the window,
+# which paints its new area.
+xdotool windowsize "$main" 600 450
+expect_line "main Resized 600 450"
+expect_line "painted 600 450"
+expect_pixel 690 560 2060A0
+expect_pixel 115 135 FF8000
+
+# A resize from the program gives no Resized event.
+echo "resize 300 200" >&4
+expect_line "resized 300 200"
+xdotool getwindowgeometry "$main" | grep -q "Geometry: 300x200" || fail "not resized to 300x200"
+refuse_line "main Resized 300 200"
+expect_pixel 390 310 2060A0
+expect_pixel 410 330 000000
+
+echo "quit" >&4
+status=0
+wait "$smoke" || status=$?
+smoke=
+[[ $status -eq 0 ]] || fail "exit status $status"
+echo "PASS"
