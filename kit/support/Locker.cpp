@@ -39,7 +39,8 @@ void BLocker::Unlock()
   if (--depth > 0)
     return;
   holder = std::thread::id();
-  lock.unlock();
+  // Notified with the state held: once another thread has the lock it may
+  // delete the locker, and this thread must not touch it any more.
   released.notify_one();
 }
 
