@@ -54,8 +54,7 @@ expect_pixel() {
 }
 
 # Without a display the program says why in one line and exits non-zero.
-mkdir "$work/runtime"
-if env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+if env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR \
     "$program" 100 120 499 419 </dev/null >"$work/out" 2>"$work/err"; then
   fail "started without a display"
 fi

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -141,8 +142,12 @@ status_t SdlBackend::Open(BString& whyNot)
 {
   // Window surfaces in memory; otherwise SDL may present through a GL texture.
   SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // X11 first: it places popups at screen positions, where Wayland ignores them.
-  SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // X11 first: it places popups at screen positions, where Wayland ignores
+  // them. Wayland only in a Wayland session: elsewhere libwayland would try
+  // a default socket and print an error line of its own.
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  bool wayland = waylandDisplay != nullptr && *waylandDisplay != '\0';
+  SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11");
   // Ctrl-C and SIGTERM end the program as for any other; they are no quit request.
   SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
