@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "Damage.h"
 #include "DisplayServer.h"
 
 namespace {
@@ -21,6 +22,8 @@ bool WaitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>&
     condition.wait(lock, ready);
     return true;
   }
+  if (deadline <= MonotonicNow())
+    return ready();
   auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline));
   return condition.wait_until(lock, until, ready);
 }
@@ -300,6 +303,7 @@ status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& spec, BSt
   made.state.title = spec.title;
   made.state.resizable = spec.resizable;
   made.state.popup = spec.popup;
+  made.presented.reserve(MaxPresented + Damage::MaxRects);
   FitPixels(made);
   return B_OK;
 }
@@ -401,7 +405,11 @@ void HeadlessBackend::Present(int32 window, std::span<const BRect> rects)
     Window* known = Find(window);
     if (known == nullptr)
       return;
-    known->presented.insert(known->presented.end(), rects.begin(), rects.end());
+    std::vector<BRect>& presented = known->presented;
+    presented.insert(presented.end(), rects.begin(), rects.end());
+    // Nobody may be reading them: keep the newest, without growing for ever.
+    if (presented.size() > MaxPresented)
+      presented.erase(presented.begin(), presented.end() - MaxPresented);
     ++known->presents;
   }
   changed.notify_all();

@@ -50,6 +50,8 @@ struct HeadlessCursor {
 
 class HeadlessBackend final : public DisplayBackend {
 public:
+  static constexpr size_t MaxPresented = 1024;
+
   HeadlessBackend() = default;
 
   // The back-end of DisplayServer::Default().
@@ -82,7 +84,8 @@ public:
   HeadlessWindowState StateOf(int32 window) const;
   // Empty for a window that is gone.
   HeadlessFrame FrameOf(int32 window) const;
-  // The rectangles presented to the window since the last call.
+  // The rectangles presented to the window since the last call, the latest
+  // MaxPresented of them.
   std::vector<BRect> TakePresented(int32 window);
   // Presents to the window since it was made.
   int32 PresentCount(int32 window) const;

@@ -1,0 +1,82 @@
+// Handing a frame to the display server and presenting it: PostFrame's copy
+// into the server, then one round of the display thread, which copies the
+// damage to the window and presents it. The same source builds bench_server
+// on the headless back-end (the copies alone) and bench_server_sdl on SDL
+// (run that one under Xvfb or on a desktop; without a display it skips).
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "DisplayServer.h"
+
+namespace {
+
+constexpr int32 Width = 1600;
+constexpr int32 Height = 1000;
+
+class IgnoringSink : public WindowSink {
+public:
+  void DeliverInput(const InputEvent&) override {}
+};
+
+// Posts the dirty rectangle of a 1600 by 1000 window and serves one round,
+// each iteration; with post false, serves rounds for a window that draws
+// nothing.
+void Present(benchmark::State& state, BRect dirty, bool post)
+{
+  DisplayServer server(MakeDisplayBackend());
+  BString whyNot;
+  if (server.Open(whyNot) != B_OK) {
+    state.SkipWithError(whyNot.String());
+    return;
+  }
+  IgnoringSink sink;
+  WindowSpec spec;
+  spec.frame = BRect(0, 0, Width - 1, Height - 1);
+  spec.title = "bench_server";
+  int32 window = server.CreateWindow(spec, &sink);
+  server.ShowWindow(window);
+  std::vector<uint32> image(static_cast<size_t>(Width) * Height, 0x336699);
+  const uint8* pixels = reinterpret_cast<const uint8*>(image.data());
+  server.PostFrame(window, pixels, Width * 4, Width, Height, spec.frame);
+  server.WaitForEvents(0);
+
+  int64_t allocations = AllocationCount();
+  for (auto _ : state) {
+    if (post)
+      server.PostFrame(window, pixels, Width * 4, Width, Height, dirty);
+    server.WaitForEvents(0);
+  }
+  state.counters["allocs/iter"] = benchmark::Counter(
+      static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
+  if (post)
+    state.SetBytesProcessed(state.iterations() * (dirty.IntegerWidth() + 1) *
+                            (dirty.IntegerHeight() + 1) * 4);
+  server.DestroyWindow(window);
+  server.Close();
+}
+
+void BM_PresentFullWindow(benchmark::State& state)
+{
+  Present(state, BRect(0, 0, Width - 1, Height - 1), true);
+}
+
+void BM_PresentDirtyRect(benchmark::State& state)
+{
+  Present(state, BRect(700, 400, 899, 584), true); // 200 by 185 pixels
+}
+
+void BM_ServeIdleWindow(benchmark::State& state)
+{
+  Present(state, BRect(), false);
+}
+
+} // namespace
+
+BENCHMARK(BM_PresentFullWindow);
+BENCHMARK(BM_PresentDirtyRect);
+BENCHMARK(BM_ServeIdleWindow);
+
+BENCHMARK_MAIN();
