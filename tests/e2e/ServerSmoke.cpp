@@ -7,6 +7,8 @@
 //   server_smoke LEFT TOP RIGHT BOTTOM
 //   popup X Y     a 60 by 40 popup at that screen position ("popup shown")
 //   resize W H    resizes the main window from the program ("resized W H")
+//   cursor        sets a bitmap cursor and then the hand, both synchronously
+//                 ("cursor set" once both calls have returned)
 //   quit
 //
 // The pattern: background 0x2060a0, a 20 by 20 square of 0xff8000 at 10,10.
@@ -148,6 +150,19 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
       server_port().ResizeTo(window, a, b);
       requests.commandedHeight = b;
       requests.commandedWidth = a;
+    } else if (line == "cursor") {
+      CursorBitmap cross;
+      for (int row = 0; row < 16; ++row) {
+        cross.image[2 * row] = row == 7 ? 0xff : 0x01;
+        cross.image[2 * row + 1] = row == 7 ? 0xff : 0x00;
+        cross.mask[2 * row] = 0xff;
+        cross.mask[2 * row + 1] = 0xff;
+      }
+      cross.hotX = 7;
+      cross.hotY = 7;
+      app_server_port().SetCursor(cross, true);
+      app_server_port().SetCursor(SystemCursor::Hand, true);
+      Print("cursor set");
     } else if (line == "quit") {
       break;
     }

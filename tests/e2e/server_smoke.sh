@@ -105,6 +105,11 @@ expect_pixel 805 505 00C000
 expect_pixel 859 539 00C000
 expect_pixel 860 540 000000
 
+# Cursors set synchronously from another thread: each call returns once
+# the display thread has shown it.
+echo "cursor" >&4
+expect_line "cursor set"
+
 # A press in the main window keeps the mouse until the release, over the
 # popup (which SDL focused, being shown last) and in main's coordinates.
 sleep 0.6 # no double click

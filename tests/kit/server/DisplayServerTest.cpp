@@ -458,6 +458,23 @@ TEST(DisplayServerOpenTest, NoDisplayFailsWithOneLine)
   server.Close();
 }
 
+TEST(DisplayServerOpenTest, ScreenFrameIsTheDisplaysOnceOpen)
+{
+  auto made = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& display = *made;
+  DisplayServer server(std::move(made));
+  display.SetScreenFrame(BRect(0, 0, 1919, 1199));
+  EXPECT_FALSE(server.ScreenFrame().IsValid());
+
+  BString whyNot;
+  ASSERT_EQ(server.Open(whyNot), B_OK);
+  BRect frame;
+  std::thread other([&] { frame = server.ScreenFrame(); });
+  other.join();
+  EXPECT_EQ(frame, BRect(0, 0, 1919, 1199));
+  server.Close();
+}
+
 TEST_F(ServerTest, ReopenedDisplayForgetsWhatWasShown)
 {
   ShowWindow("M", BRect(0, 0, 9, 9), true);
