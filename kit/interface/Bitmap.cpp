@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BitmapSurface.h"
+#include "View.h"
 
 namespace {
 
@@ -46,13 +47,55 @@ void WritePixel(uint8* p, color_space space, rgb_color c)
 
 } // namespace
 
-BBitmap::BBitmap(BRect bounds, color_space space, bool /*acceptsViews*/, bool /*needsContiguousMemory*/)
+BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*needsContiguousMemory*/)
     : bounds(bounds), space(space), locker("bitmap"),
       surface(BitmapSurface::Create(bounds, space, &status))
 {
+  if (!acceptsViews || surface == nullptr)
+    return;
+  root = std::make_unique<BView>(
+    BRect(0, 0, static_cast<float>(surface->Width() - 1), static_cast<float>(surface->Height() - 1)),
+    "bitmap", B_FOLLOW_NONE, 0);
+  root->Attach(surface.get(), nullptr);
 }
 
-BBitmap::~BBitmap() = default;
+// The views go before the pixels they draw on.
+BBitmap::~BBitmap()
+{
+  root.reset();
+}
+
+void BBitmap::AddChild(BView* view)
+{
+  if (root == nullptr || view == nullptr)
+    return;
+  root->AddChild(view);
+}
+
+bool BBitmap::RemoveChild(BView* view)
+{
+  return root != nullptr && root->RemoveChild(view);
+}
+
+int32 BBitmap::CountChildren() const
+{
+  return root != nullptr ? root->CountChildren() : 0;
+}
+
+BView* BBitmap::ChildAt(int32 index) const
+{
+  return root != nullptr ? root->ChildAt(index) : nullptr;
+}
+
+BView* BBitmap::FindView(const char* name) const
+{
+  if (root == nullptr)
+    return nullptr;
+  for (int32 i = 0; i < root->CountChildren(); ++i)
+    if (BView* found = root->ChildAt(i)->FindView(name))
+      return found;
+  return nullptr;
+}
 
 status_t BBitmap::InitCheck() const
 {

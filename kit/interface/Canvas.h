@@ -1,15 +1,20 @@
 #pragma once
 
-// Something views draw on: a window's backing store or a bitmap. Drawing is
-// bracketed so that a canvas whose pixels are not in Cairo's own format can
-// convert them on the way in and out, and a window can record its damage.
+// What a tree of views belongs to and draws on: a window's backing store or
+// a bitmap. Drawing is bracketed so that a canvas whose pixels are not in
+// Cairo's own format can convert them on the way in and out, and a window
+// can record its damage. The other hooks let a window follow its views; a
+// bitmap ignores them.
 
 #include <memory>
 
 #include <cairo.h>
 
 #include "Painter.h"
+#include "Point.h"
 #include "Rect.h"
+
+class BView;
 
 class Canvas {
 public:
@@ -25,6 +30,30 @@ public:
   // drawing may have changed.
   void EndDrawing(const BRect& changed) { SurfaceChanged(changed); }
 
+  // Views cache their clips; any change of the tree or of a frame makes
+  // them all stale.
+  void TreeChanged() { ++generation; }
+  uint32 Generation() const { return generation; }
+
+  // While an update draws, the canvas pixels it may touch; invalid otherwise.
+  BRect UpdateArea() const { return updateArea; }
+  void SetUpdateArea(const BRect& area) { updateArea = area; }
+
+  // A view joined or is leaving the tree (called for each view of a subtree).
+  virtual void ViewAttached(BView* /*view*/) {}
+  virtual void ViewDetached(BView* /*view*/) {}
+  // area (canvas pixels) needs an update.
+  virtual void Invalidate(const BRect& /*area*/) {}
+  // What was drawn should reach the screen now.
+  virtual void Flush() {}
+  // view asks for every pointer event until the buttons are released.
+  virtual void SetMouseTarget(BView* /*view*/) {}
+  // The view that gets the keys.
+  virtual void SetFocus(BView* /*view*/) {}
+  virtual BView* Focus() const { return nullptr; }
+  // Where the canvas's (0, 0) lies on the screen.
+  virtual BPoint ScreenOrigin() const { return B_ORIGIN; }
+
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.
   virtual cairo_surface_t* PrepareSurface(const BRect& area) = 0;
@@ -35,4 +64,6 @@ protected:
 private:
   std::unique_ptr<Painter> painter; // draws on painterSurface
   cairo_surface_t* painterSurface = nullptr;
+  uint32 generation = 1;
+  BRect updateArea;
 };

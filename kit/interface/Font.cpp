@@ -53,7 +53,7 @@ void BFont::GetHeight(font_height* height) const
   if (height == nullptr)
     return;
   std::scoped_lock lock(FontEngine::Mutex());
-  *height = FontEngine::ForThisThread().Height(*this);
+  *height = FontEngine::Get().Height(*this);
 }
 
 float BFont::StringWidth(const char* text) const
@@ -66,7 +66,7 @@ float BFont::StringWidth(const char* text, int32 length) const
   if (text == nullptr || length == 0)
     return 0;
   std::scoped_lock lock(FontEngine::Mutex());
-  return FontEngine::ForThisThread().StringWidth(*this, text, length);
+  return FontEngine::Get().StringWidth(*this, text, length);
 }
 
 void BFont::CopyFrom(const BFont& font, uint32 mask)

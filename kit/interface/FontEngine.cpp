@@ -1,7 +1,6 @@
 #include "FontEngine.h"
 
 #include <cstring>
-#include <mutex>
 
 #include <fontconfig/fontconfig.h>
 
@@ -36,24 +35,23 @@ PangoFontDescription* Describe(const BFont& font)
 
 std::mutex& FontEngine::Mutex()
 {
-  static std::mutex mutex; // guards every thread's Pango, fontconfig and HarfBuzz work
+  static std::mutex mutex; // guards the engine and all Pango, fontconfig and HarfBuzz work
   return mutex;
 }
 
-FontEngine& FontEngine::ForThisThread()
+FontEngine& FontEngine::Get()
 {
-  thread_local FontEngine engine;
+  static FontEngine& engine = *new FontEngine;
   return engine;
 }
 
-// Loads fontconfig's configuration in the calling thread before the first
-// font map exists. Pango would otherwise load it in a helper thread of its
-// own and hand it over through GLib's locks, out of the sight of the
-// thread checker.
+// Loads fontconfig's configuration in the calling thread before the font
+// map exists. Pango would otherwise load it in a helper thread of its own
+// and hand it over through GLib's locks, out of the sight of the thread
+// checker.
 PangoFontMap* NewFontMap()
 {
-  static std::once_flag loaded;
-  std::call_once(loaded, [] { FcInit(); });
+  FcInit();
   return pango_cairo_font_map_new();
 }
 
@@ -67,16 +65,6 @@ FontEngine::FontEngine()
   pango_cairo_context_set_font_options(context.get(), fontOptions.options);
   layout.reset(pango_layout_new(context.get()));
   UseFont(current);
-}
-
-FontEngine::~FontEngine()
-{
-  // Runs at thread exit, outside any caller's lock.
-  std::scoped_lock lock(Mutex());
-  layout.reset();
-  context.reset();
-  fontMap.reset();
-  description.reset();
 }
 
 void FontEngine::UseFont(const BFont& font)

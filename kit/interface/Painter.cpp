@@ -288,7 +288,7 @@ BRect Painter::DrawString(const char* text, int32 length, BPoint start, const BF
   if (text == nullptr || length == 0 || !IsFinite(start))
     return BRect();
   std::scoped_lock lock(FontEngine::Mutex());
-  PangoLayout* layout = FontEngine::ForThisThread().Layout(font, text, length);
+  PangoLayout* layout = FontEngine::Get().Layout(font, text, length);
   PangoRectangle ink, logical;
   pango_layout_get_pixel_extents(layout, &ink, &logical);
   *advance = static_cast<float>(logical.width);

@@ -11,7 +11,7 @@
 // show in the next drawing that reads the bitmap.
 //
 // A bitmap whose bounds cover no pixel (or too many) is invalid: it has no
-// bits and draws nothing.
+// bits and draws nothing. Deleting a bitmap deletes its views.
 
 #include <memory>
 
@@ -19,6 +19,7 @@
 #include "Locker.h"
 #include "Rect.h"
 
+class BView;
 class BitmapSurface;
 
 class BBitmap {
@@ -50,6 +51,16 @@ public:
   // bitmap are ignored.
   void SetBits(const void* data, int32 length, int32 offset, color_space from);
 
+  // Views drawing into the bitmap, for a valid bitmap that accepts views;
+  // otherwise AddChild refuses the view (the caller keeps it). Their
+  // coordinates are the bitmap's pixels, (0, 0) at its top left. They belong
+  // to no window: they get no hooks and no updates, and draw at once.
+  void AddChild(BView* view);
+  bool RemoveChild(BView* view);
+  int32 CountChildren() const;
+  BView* ChildAt(int32 index) const;
+  BView* FindView(const char* name) const;
+
 private:
   friend class BView; // draws it, and draws on it
 
@@ -58,4 +69,5 @@ private:
   BLocker locker;
   status_t status = B_NO_INIT;
   std::unique_ptr<BitmapSurface> surface; // null when the bitmap is invalid
+  std::unique_ptr<BView> root; // holds the views; only when they are accepted
 };

@@ -7,6 +7,7 @@
 
 // Resizing modes. Each of a view's four edges follows one edge (or the
 // centre) of its parent: a nibble per edge, ordered top, left, bottom, right.
+// Modes and flags are plain constants, so that they combine freely.
 enum : uint32 {
   _VIEW_TOP_ = 1,
   _VIEW_LEFT_ = 2,
@@ -20,31 +21,27 @@ constexpr uint32 _rule_(uint32 left, uint32 top, uint32 right, uint32 bottom)
   return (top << 12) | (left << 8) | (bottom << 4) | right;
 }
 
-enum : uint32 {
-  B_FOLLOW_NONE = 0,
-  B_FOLLOW_LEFT = _rule_(_VIEW_LEFT_, 0, _VIEW_LEFT_, 0),
-  B_FOLLOW_RIGHT = _rule_(_VIEW_RIGHT_, 0, _VIEW_RIGHT_, 0),
-  B_FOLLOW_LEFT_RIGHT = _rule_(_VIEW_LEFT_, 0, _VIEW_RIGHT_, 0),
-  B_FOLLOW_H_CENTER = _rule_(_VIEW_CENTER_, 0, _VIEW_CENTER_, 0),
-  B_FOLLOW_TOP = _rule_(0, _VIEW_TOP_, 0, _VIEW_TOP_),
-  B_FOLLOW_BOTTOM = _rule_(0, _VIEW_BOTTOM_, 0, _VIEW_BOTTOM_),
-  B_FOLLOW_TOP_BOTTOM = _rule_(0, _VIEW_TOP_, 0, _VIEW_BOTTOM_),
-  B_FOLLOW_V_CENTER = _rule_(0, _VIEW_CENTER_, 0, _VIEW_CENTER_),
-  B_FOLLOW_ALL_SIDES = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM,
-  B_FOLLOW_ALL = B_FOLLOW_ALL_SIDES,
-};
+inline constexpr uint32 B_FOLLOW_NONE = 0;
+inline constexpr uint32 B_FOLLOW_LEFT = _rule_(_VIEW_LEFT_, 0, _VIEW_LEFT_, 0);
+inline constexpr uint32 B_FOLLOW_RIGHT = _rule_(_VIEW_RIGHT_, 0, _VIEW_RIGHT_, 0);
+inline constexpr uint32 B_FOLLOW_LEFT_RIGHT = _rule_(_VIEW_LEFT_, 0, _VIEW_RIGHT_, 0);
+inline constexpr uint32 B_FOLLOW_H_CENTER = _rule_(_VIEW_CENTER_, 0, _VIEW_CENTER_, 0);
+inline constexpr uint32 B_FOLLOW_TOP = _rule_(0, _VIEW_TOP_, 0, _VIEW_TOP_);
+inline constexpr uint32 B_FOLLOW_BOTTOM = _rule_(0, _VIEW_BOTTOM_, 0, _VIEW_BOTTOM_);
+inline constexpr uint32 B_FOLLOW_TOP_BOTTOM = _rule_(0, _VIEW_TOP_, 0, _VIEW_BOTTOM_);
+inline constexpr uint32 B_FOLLOW_V_CENTER = _rule_(0, _VIEW_CENTER_, 0, _VIEW_CENTER_);
+inline constexpr uint32 B_FOLLOW_ALL_SIDES = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM;
+inline constexpr uint32 B_FOLLOW_ALL = B_FOLLOW_ALL_SIDES;
 
 // View flags; they share a word with the resizing mode, above its 16 bits.
-enum : uint32 {
-  B_FULL_UPDATE_ON_RESIZE = 0x80000000u,
-  B_WILL_DRAW = 0x20000000u,
-  B_PULSE_NEEDED = 0x10000000u,
-  B_NAVIGABLE_JUMP = 0x08000000u,
-  B_FRAME_EVENTS = 0x04000000u,
-  B_NAVIGABLE = 0x02000000u,
-  B_SUBPIXEL_PRECISE = 0x01000000u,
-  B_DRAW_ON_CHILDREN = 0x00800000u,
-};
+inline constexpr uint32 B_FULL_UPDATE_ON_RESIZE = 0x80000000u;
+inline constexpr uint32 B_WILL_DRAW = 0x20000000u;
+inline constexpr uint32 B_PULSE_NEEDED = 0x10000000u;
+inline constexpr uint32 B_NAVIGABLE_JUMP = 0x08000000u;
+inline constexpr uint32 B_FRAME_EVENTS = 0x04000000u;
+inline constexpr uint32 B_NAVIGABLE = 0x02000000u;
+inline constexpr uint32 B_SUBPIXEL_PRECISE = 0x01000000u;
+inline constexpr uint32 B_DRAW_ON_CHILDREN = 0x00800000u;
 
 enum drawing_mode : int32 {
   B_OP_COPY,
@@ -183,19 +180,17 @@ enum window_type : int32 {
   B_FLOATING_WINDOW = 21,
 };
 
-enum : uint32 {
-  B_NOT_MOVABLE = 0x00000001,
-  B_NOT_CLOSABLE = 0x00000020,
-  B_NOT_ZOOMABLE = 0x00000040,
-  B_NOT_MINIMIZABLE = 0x00004000,
-  B_NOT_RESIZABLE = 0x00000002,
-  B_NOT_H_RESIZABLE = 0x00000004,
-  B_NOT_V_RESIZABLE = 0x00000008,
-  B_AVOID_FOCUS = 0x00002000,
-  B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
-  B_ASYNCHRONOUS_CONTROLS = 0x00080000,
-  B_QUIT_ON_WINDOW_CLOSE = 0x00100000,
-};
+inline constexpr uint32 B_NOT_MOVABLE = 0x00000001;
+inline constexpr uint32 B_NOT_CLOSABLE = 0x00000020;
+inline constexpr uint32 B_NOT_ZOOMABLE = 0x00000040;
+inline constexpr uint32 B_NOT_MINIMIZABLE = 0x00004000;
+inline constexpr uint32 B_NOT_RESIZABLE = 0x00000002;
+inline constexpr uint32 B_NOT_H_RESIZABLE = 0x00000004;
+inline constexpr uint32 B_NOT_V_RESIZABLE = 0x00000008;
+inline constexpr uint32 B_AVOID_FOCUS = 0x00002000;
+inline constexpr uint32 B_WILL_ACCEPT_FIRST_CLICK = 0x00000010;
+inline constexpr uint32 B_ASYNCHRONOUS_CONTROLS = 0x00080000;
+inline constexpr uint32 B_QUIT_ON_WINDOW_CLOSE = 0x00100000;
 
 // Workspaces are not modelled; windows show on the current one.
 enum : uint32 {
