@@ -19,8 +19,12 @@ BHandler::~BHandler()
 
 void BHandler::MessageReceived(BMessage* message)
 {
-  if (nextHandler != nullptr)
+  if (nextHandler != nullptr) {
     nextHandler->MessageReceived(message);
+    return;
+  }
+  // Fails, harmlessly, when nobody waits for an answer.
+  static_cast<void>(message->SendReply(B_MESSAGE_NOT_UNDERSTOOD));
 }
 
 void BHandler::SetNextHandler(BHandler* next)

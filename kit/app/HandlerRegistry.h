@@ -10,6 +10,8 @@
 //
 // Lock order: a looper's lock, then the registry's mutex, then a port's
 // queue mutex. Nothing here takes a looper's lock while holding the mutex.
+// A message that cannot be queued is deleted with the mutex held; all its
+// destructor may do is answer a waiting sender, which takes none of these.
 
 #include <memory>
 #include <mutex>

@@ -117,12 +117,14 @@ status_t BLooper::PostMessage(uint32 command)
   return PostMessage(&message);
 }
 
-status_t BLooper::PostMessage(const BMessage* message, BHandler* handler)
+status_t BLooper::PostMessage(const BMessage* message, BHandler* handler, BHandler* replyTo)
 {
   if (message == nullptr)
     return B_BAD_VALUE;
+  auto copy = std::make_unique<BMessage>(*message);
+  copy->replyToken = replyTo != nullptr ? replyTo->token : 0;
   return HandlerRegistry::Get().Post(handler != nullptr ? handler->token : token,
-                                     std::make_unique<BMessage>(*message), this);
+                                     std::move(copy), this);
 }
 
 status_t BLooper::PostMessageFirst(uint32 command)
@@ -133,7 +135,12 @@ status_t BLooper::PostMessageFirst(uint32 command)
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler)
 {
   if (message->what == B_QUIT_REQUESTED && handler == this) {
-    if (QuitRequested())
+    const bool agreed = QuitRequested();
+    // A sender that wants to know hears whether the looper agreed.
+    BMessage reply(B_REPLY);
+    if (reply.AddBool("result", agreed) == B_OK)
+      static_cast<void>(message->SendReply(&reply));
+    if (agreed)
       Quit();
     return;
   }

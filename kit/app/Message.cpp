@@ -7,6 +7,11 @@
 #include <utility>
 #include <variant>
 
+#include "AppDefs.h"
+#include "Handler.h"
+#include "HandlerRegistry.h"
+#include "ReplySlot.h"
+
 namespace {
 
 using Bytes = std::vector<uint8>;
@@ -150,7 +155,57 @@ BMessage& BMessage::operator=(const BMessage& other)
   return *this;
 }
 
-BMessage::~BMessage() = default;
+BMessage::~BMessage()
+{
+  if (IsSourceWaiting())
+    static_cast<void>(SendReply(B_NO_REPLY));
+}
+
+status_t BMessage::SendReply(uint32 command, BHandler* replyTo)
+{
+  const BMessage reply(command);
+  return SendReply(&reply, replyTo);
+}
+
+status_t BMessage::SendReply(const BMessage* reply, BHandler* replyTo)
+{
+  if (reply == nullptr)
+    return B_BAD_VALUE;
+  if (replied)
+    return B_NOT_ALLOWED;
+  if (waiter == nullptr && replyToken == 0)
+    return B_BAD_PORT_ID;
+  auto answer = std::make_unique<BMessage>(*reply);
+  answer->previous = std::make_unique<BMessage>(*this);
+  answer->replyToken = replyTo != nullptr ? replyTo->token : 0;
+  if (waiter != nullptr) {
+    replied = true;
+    // A sender that has given up no longer takes it; nothing is lost.
+    waiter->Answer(std::move(answer));
+    waiter.reset();
+    return B_OK;
+  }
+  const status_t status = HandlerRegistry::Get().Post(replyToken, std::move(answer));
+  replied = status == B_OK;
+  return status;
+}
+
+bool BMessage::IsSourceWaiting() const { return waiter != nullptr && !replied; }
+
+BMessenger BMessage::ReturnAddress() const
+{
+  BMessenger address;
+  address.token = replyToken;
+  return address;
+}
+
+void BMessage::TakeDelivery(BMessage& other)
+{
+  replyToken = std::exchange(other.replyToken, 0);
+  waiter = std::move(other.waiter);
+  previous = std::move(other.previous);
+  replied = std::exchange(other.replied, false);
+}
 
 BMessage::Field* BMessage::FieldNamed(const char* name)
 {

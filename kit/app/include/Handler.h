@@ -22,8 +22,9 @@ public:
   BHandler& operator=(const BHandler&) = delete;
 
   // The hook for each message the looper hands to this handler. The default
-  // passes the message on to the next handler; at the end of the chain the
-  // message is dropped.
+  // passes the message on to the next handler; at the end of the chain a
+  // message whose sender wants a reply gets B_MESSAGE_NOT_UNDERSTOOD, any
+  // other is dropped.
   virtual void MessageReceived(BMessage* message);
 
   // Null while the handler belongs to no looper.
@@ -49,6 +50,7 @@ public:
 
 private:
   friend class BLooper;
+  friend class BMessage;
   friend class BMessenger;
 
   const int64 token;

@@ -56,15 +56,18 @@ public:
 
   // Queue a copy of the message (or a new one with that code) for handler,
   // which must belong to this looper (B_MISMATCHED_VALUES otherwise); null
-  // means the looper itself. B_BAD_PORT_ID once the looper is quitting;
-  // B_BAD_VALUE for a null message. Any thread.
+  // means the looper itself. Replies go to replyTo, which may belong to any
+  // looper. B_BAD_PORT_ID once the looper is quitting; B_BAD_VALUE for a
+  // null message. Any thread.
   [[nodiscard]] status_t PostMessage(uint32 command);
-  [[nodiscard]] status_t PostMessage(const BMessage* message, BHandler* handler = nullptr);
+  [[nodiscard]] status_t PostMessage(const BMessage* message, BHandler* handler = nullptr,
+                                     BHandler* replyTo = nullptr);
 
   // Hands a message to its handler; called by the loop with the looper
-  // locked. The default answers B_QUIT_REQUESTED to the looper itself
-  // (QuitRequested, then Quit if it agrees) and passes everything else to
-  // the handler's MessageReceived. An override calls it for what it does not
+  // locked. The default answers B_QUIT_REQUESTED to the looper itself: it
+  // asks QuitRequested, replies B_REPLY with the bool "result" when the
+  // sender wants a reply, and quits if it agreed. Everything else goes to the
+  // handler's MessageReceived. An override calls it for what it does not
   // handle itself.
   virtual void DispatchMessage(BMessage* message, BHandler* handler);
   // The message being handled, null between messages. Looper thread, or

@@ -14,17 +14,27 @@
 // A message belongs to one thread at a time: nothing in it is locked.
 // Pointers that Find gives into a message stay valid until that field is
 // changed or the message is deleted.
+//
+// A message that a looper delivers also knows how its sender wants to be
+// answered: by a reply to a handler it named, or to the sender itself,
+// waiting in a synchronous BMessenger::SendMessage. That knowledge belongs
+// to the delivered message alone: copies take only the code and the fields.
 
 #include <sys/types.h>
 
+#include <memory>
 #include <vector>
 
 #include "Entry.h"
+#include "Messenger.h"
 #include "Point.h"
 #include "Rect.h"
 #include "String.h"
 #include "SupportDefs.h"
 #include "TypeConstants.h"
+
+class BHandler;
+class ReplySlot;
 
 class BMessage {
 public:
@@ -33,6 +43,7 @@ public:
   // Copies the code and the fields, nested messages included.
   BMessage(const BMessage& other);
   BMessage& operator=(const BMessage& other);
+  // A sender still waiting for an answer gets B_NO_REPLY.
   ~BMessage();
 
   uint32 what = 0;
@@ -60,6 +71,21 @@ public:
 
   // Writes the code and every field to standard output, for debugging.
   void PrintToStream() const;
+
+  // Replies. A message is answered once: a second SendReply fails with
+  // B_NOT_ALLOWED, and one whose sender wants no answer fails with
+  // B_BAD_PORT_ID. The reply is a copy of reply whose own replies go to
+  // replyTo; it goes to the waiting sender, or else to the return address.
+  [[nodiscard]] status_t SendReply(uint32 command, BHandler* replyTo = nullptr);
+  [[nodiscard]] status_t SendReply(const BMessage* reply, BHandler* replyTo = nullptr);
+  // A sender waits for the answer, which has not been sent yet.
+  bool IsSourceWaiting() const;
+  // The handler the sender named for replies; an invalid messenger when none.
+  BMessenger ReturnAddress() const;
+  // Whether this message answers another, and that one (its code and
+  // fields), or null.
+  bool IsReply() const { return previous != nullptr; }
+  const BMessage* Previous() const { return previous.get(); }
 
   // Raw data. Strings are data of B_STRING_TYPE whose bytes end with their
   // terminating NUL; the numeric types must have their own size. Nested
@@ -159,7 +185,12 @@ public:
   [[nodiscard]] status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
 
 private:
+  friend class BLooper;
+  friend class BMessenger;
   struct Field;
+
+  // Takes over how other is to be answered, and what it answers.
+  void TakeDelivery(BMessage& other);
 
   // The object items: nested messages and refs.
   template <typename T>
@@ -198,4 +229,10 @@ private:
   const Field* FieldOfType(const char* name, type_code type, status_t* status) const;
 
   std::vector<Field> fields;
+
+  // Delivery: set when the message is queued, never copied.
+  int64 replyToken = 0;               // the handler for replies; 0 for none
+  std::shared_ptr<ReplySlot> waiter;  // the sender waiting, until answered
+  std::unique_ptr<BMessage> previous; // in a reply: the message it answers
+  bool replied = false;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 class Waiter {
 public:
@@ -36,6 +37,20 @@ public:
   {
     std::scoped_lock lock(mutex);
     return read();
+  }
+
+  // For a condition that nothing announces: looks again every millisecond;
+  // false when it still does not hold after patience.
+  template <typename Done>
+  [[nodiscard]] static bool PollUntil(Done done)
+  {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
 private:
