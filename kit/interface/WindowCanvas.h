@@ -1,0 +1,70 @@
+#pragma once
+
+// A window's backing store and its link to the display server: what the
+// window's views draw on, the damage they leave, the updates they ask for,
+// and the input the server sends.
+//
+// Threads. The drawing side is used with the window locked. DeliverInput
+// runs on the display thread; it only posts to the window.
+
+#include <atomic>
+#include <memory>
+
+#include <cairo.h>
+
+#include "Canvas.h"
+#include "ServerPort.h"
+
+class BWindow;
+
+class WindowCanvas final : public Canvas, public WindowSink {
+public:
+  // Asks the window's thread to update: posted when a view is invalidated
+  // outside a message, so that the update does not wait for the next one.
+  static constexpr uint32 UpdateMessage = 'iupd';
+
+  // A backing store of width by height pixels.
+  WindowCanvas(BWindow* window, int32 width, int32 height);
+  ~WindowCanvas() override;
+
+  void SetServerWindow(int32 id) { serverWindow = id; }
+  // Pixel counts; the whole window becomes invalid.
+  void Resize(int32 width, int32 height);
+  int32 Width() const { return width; }
+  int32 Height() const { return height; }
+
+  // The area asked to be updated since the last call, and forgets it.
+  BRect TakeInvalid();
+  // Hands what changed since the last present to the server.
+  void Present();
+
+  void ViewAttached(BView* view) override;
+  void ViewDetached(BView* view) override;
+  void Invalidate(const BRect& area) override;
+  void Flush() override { Present(); }
+  void SetMouseTarget(BView* view) override;
+  void SetFocus(BView* view) override;
+  BView* Focus() const override;
+  BPoint ScreenOrigin() const override;
+
+  // Display thread.
+  void DeliverInput(const InputEvent& event) override;
+
+protected:
+  cairo_surface_t* PrepareSurface(const BRect& area) override;
+  void SurfaceChanged(const BRect& changed) override;
+
+private:
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+
+  BWindow* window;
+  int32 serverWindow = 0;
+  int32 width;
+  int32 height;
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing; // RGB24, width by height
+  BRect dirty;   // drawn since the last present
+  BRect invalid; // to be updated
+  std::atomic<bool> updatePosted{false}; // an update message waits in the queue
+};

@@ -1,0 +1,506 @@
+// Windows on the headless display: hooks, their order and thread, pixels
+// presented, input with transits, pulses, resizing and quitting.
+
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppServerPort.h"
+#include "HeadlessBackend.h"
+#include "Message.h"
+#include "SystemInfo.h"
+#include "View.h"
+
+namespace {
+
+// The display thread: serves the headless display until the test ends.
+class Display {
+public:
+  Display()
+  {
+    thread = std::thread([this] {
+      BString whyNot;
+      if (app_server_port().Open(whyNot) != B_OK)
+        std::abort();
+      opened = true;
+      while (!stop)
+        app_server_port().WaitForEvents(system_time() + 20000);
+      app_server_port().Close();
+    });
+    while (!opened)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Display()
+  {
+    stop = true;
+    app_server_port().Wake();
+    thread.join();
+  }
+
+private:
+  std::thread thread;
+  std::atomic<bool> opened{false};
+  std::atomic<bool> stop{false};
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+  for (int i = 0; i < 5000; ++i) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
+HeadlessBackend& Headless()
+{
+  return HeadlessBackend::Default();
+}
+
+// The server's id of the shown window with that title, once the server
+// shows it (input to a window not yet shown is dropped).
+int32 ServerWindow(const char* title)
+{
+  int32 found = 0;
+  WaitFor([&] {
+    for (int32 id = 1; id < 1000; ++id) {
+      const HeadlessWindowState state = Headless().StateOf(id);
+      if (state.exists && state.shown && state.title == title)
+        found = id;
+    }
+    return found != 0;
+  });
+  return found;
+}
+
+class Trace {
+public:
+  void Add(std::string line)
+  {
+    std::scoped_lock guard(lock);
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::string> Take()
+  {
+    std::scoped_lock guard(lock);
+    return std::exchange(lines, {});
+  }
+  std::vector<std::string> Lines()
+  {
+    std::scoped_lock guard(lock);
+    return lines;
+  }
+  bool Has(const std::string& line)
+  {
+    std::scoped_lock guard(lock);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+private:
+  std::mutex lock; // guards lines
+  std::vector<std::string> lines;
+};
+
+std::string Point(BPoint p)
+{
+  return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+}
+
+const char* TransitName(uint32 transit)
+{
+  switch (transit) {
+  case B_ENTERED_VIEW: return "entered";
+  case B_INSIDE_VIEW: return "inside";
+  case B_EXITED_VIEW: return "exited";
+  default: return "outside";
+  }
+}
+
+// A view that writes its hooks into the trace, and notes a hook that runs
+// outside the window's thread or without its lock.
+class TraceView : public BView {
+public:
+  TraceView(BRect frame, const char* name, Trace& trace, uint32 mode = B_FOLLOW_NONE,
+            uint32 flags = B_WILL_DRAW)
+      : BView(frame, name, mode, flags), trace(trace)
+  {
+  }
+  ~TraceView() override { trace.Add(std::string(Name()) + " deleted"); }
+
+  void AttachedToWindow() override { Note("attached"); }
+  void DetachedFromWindow() override { Note("detached"); }
+  void Draw(BRect) override
+  {
+    Note("draw", true);
+    if (drawing)
+      drawing(this);
+  }
+  void Pulse() override { Note("pulse", true); }
+  void FrameResized(float w, float h) override
+  {
+    Note("resized " + std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)), true);
+  }
+  void MouseDown(BPoint where) override
+  {
+    int32 buttons = 0;
+    (void)Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+    Note("down " + Point(where) + " b" + std::to_string(buttons), true);
+    if (grab)
+      SetMouseEventMask(B_POINTER_EVENTS);
+  }
+  void MouseUp(BPoint where) override { Note("up " + Point(where), true); }
+  void MouseMoved(BPoint where, uint32 transit, const BMessage*) override
+  {
+    Note("moved " + Point(where) + " " + TransitName(transit), true);
+  }
+
+  std::function<void(BView*)> drawing;
+  bool grab = false;
+
+private:
+  void Note(const std::string& what, bool windowThread = false)
+  {
+    std::string line = std::string(Name()) + " " + what;
+    if (Window() == nullptr || !Window()->IsLocked())
+      line += " UNLOCKED";
+    if (windowThread && Window() != nullptr && Window()->Thread() != static_cast<thread_id>(gettid()))
+      line += " ELSEWHERE";
+    trace.Add(line);
+  }
+
+  Trace& trace;
+};
+
+class TraceWindow : public BWindow {
+public:
+  TraceWindow(BRect frame, const char* title, Trace& trace, window_type type = B_TITLED_WINDOW)
+      : BWindow(frame, title, type, 0), trace(trace)
+  {
+  }
+  ~TraceWindow() override { trace.Add(std::string(Title()) + " deleted"); }
+  void FrameResized(float w, float h) override
+  {
+    trace.Add(std::string(Title()) + " resized " + std::to_string(static_cast<int>(w)) + "x" +
+              std::to_string(static_cast<int>(h)));
+  }
+  bool QuitRequested() override
+  {
+    trace.Add(std::string(Title()) + " quit requested");
+    return allowQuit;
+  }
+  void MessageReceived(BMessage* message) override
+  {
+    if (message->what == 'DRAW' && onDraw) {
+      onDraw();
+      return;
+    }
+    BWindow::MessageReceived(message);
+  }
+
+  std::atomic<bool> allowQuit{true};
+  std::function<void()> onDraw;
+
+private:
+  Trace& trace;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+  Display display;
+  Trace trace;
+};
+
+void QuitWindow(BWindow* window)
+{
+  if (window->Lock())
+    window->Quit();
+}
+
+TEST_F(WindowTest, ShowDrawsTheViewsAndPresentsThem)
+{
+  auto* window = new TraceWindow(BRect(100, 100, 139, 129), "draws", trace);
+  auto* view = new TraceView(BRect(10, 10, 19, 19), "v", trace);
+  view->SetViewColor(255, 0, 0);
+  view->drawing = [](BView* v) {
+    v->SetHighColor(0, 0, 255);
+    v->FillRect(BRect(2, 2, 3, 3));
+  };
+  window->AddChild(view);
+  window->Show();
+  const int32 id = ServerWindow("draws");
+  ASSERT_NE(id, 0);
+  // Inclusive frame: 100..139 is 40 pixels.
+  EXPECT_EQ(Headless().StateOf(id).frame, BRect(100, 100, 139, 129));
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("v draw"); }));
+  ASSERT_TRUE(WaitFor([&] {
+    const HeadlessFrame frame = Headless().FrameOf(id);
+    return frame.width == 40 && frame.height == 30 && frame.At(12, 12) == 0x0000ff;
+  }));
+  const HeadlessFrame frame = Headless().FrameOf(id);
+  EXPECT_EQ(frame.At(10, 10), 0xff0000u);
+  EXPECT_EQ(frame.At(19, 19), 0xff0000u);
+  EXPECT_EQ(frame.At(13, 13), 0x0000ffu);
+  EXPECT_EQ(frame.At(14, 14), 0xff0000u);
+  EXPECT_EQ(frame.At(20, 20), 0u);
+  QuitWindow(window);
+  EXPECT_EQ(trace.Lines().front(), "v attached UNLOCKED"); // added before Show, unlocked
+  EXPECT_TRUE(trace.Has("v detached"));
+  EXPECT_TRUE(trace.Has("v deleted"));
+  EXPECT_TRUE(trace.Has("draws deleted"));
+  for (const std::string& line : trace.Lines())
+    EXPECT_EQ(line.find("ELSEWHERE"), std::string::npos) << line;
+  EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(id).exists; }));
+}
+
+TEST_F(WindowTest, DrawingOutsideDrawIsPresentedWhenTheMessageEnds)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 99, 99), "outside", trace);
+  auto* view = new TraceView(BRect(20, 20, 79, 79), "v", trace);
+  view->SetViewColor(255, 255, 255);
+  window->AddChild(view);
+  window->Show();
+  const int32 id = ServerWindow("outside");
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).width == 100 && Headless().FrameOf(id).At(50, 50) == 0xffffff; }));
+  (void)Headless().TakePresented(id);
+  window->onDraw = [view] {
+    view->SetHighColor(0, 128, 0);
+    view->FillRect(BRect(5, 6, 7, 8));
+  };
+  ASSERT_EQ(window->PostMessage('DRAW'), B_OK);
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(25, 26) == 0x008000; }));
+  EXPECT_EQ(Headless().FrameOf(id).At(28, 26), 0xffffffu);
+  // Only what changed went to the screen.
+  const std::vector<BRect> presented = Headless().TakePresented(id);
+  ASSERT_FALSE(presented.empty());
+  for (const BRect& r : presented)
+    EXPECT_TRUE(BRect(25, 26, 27, 28).Contains(r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, TransparentViewColourIsNeverErased)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 59, 59), "transparent", trace);
+  auto* parent = new TraceView(BRect(0, 0, 59, 59), "parent", trace);
+  parent->SetViewColor(0, 255, 0);
+  auto* glass = new TraceView(BRect(10, 10, 29, 29), "glass", trace);
+  glass->SetViewColor(B_TRANSPARENT_COLOR);
+  parent->AddChild(glass);
+  window->AddChild(parent);
+  window->onDraw = [glass] {
+    glass->SetHighColor(255, 0, 0);
+    glass->FillRect(glass->Bounds());
+    glass->Invalidate();
+    glass->Window()->ChildAt(0)->Invalidate();
+  };
+  window->Show();
+  const int32 id = ServerWindow("transparent");
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).width == 60 && Headless().FrameOf(id).At(5, 5) == 0x00ff00; }));
+  ASSERT_EQ(window->PostMessage('DRAW'), B_OK);
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(15, 15) == 0xff0000; }));
+  // Both updated after the red fill: the parent around the glass, the glass
+  // itself not erased.
+  ASSERT_TRUE(WaitFor([&] {
+    int n = 0;
+    for (const std::string& line : trace.Lines())
+      n += line == "glass draw";
+    return n >= 2;
+  }));
+  const HeadlessFrame frame = Headless().FrameOf(id);
+  EXPECT_EQ(frame.At(15, 15), 0xff0000u);
+  EXPECT_EQ(frame.At(29, 29), 0xff0000u);
+  EXPECT_EQ(frame.At(30, 30), 0x00ff00u);
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, UserResizeAppliesResizingModesBeforeTheHooks)
+{
+  struct Case {
+    const char* name;
+    uint32 mode;
+    BRect want; // after the window grows from 100 by 80 to 140 by 100
+  };
+  const Case cases[] = {
+    {"none", B_FOLLOW_NONE, BRect(10, 10, 29, 19)},
+    {"right", B_FOLLOW_RIGHT | B_FOLLOW_TOP, BRect(50, 10, 69, 19)},
+    {"leftright", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, BRect(10, 10, 69, 19)},
+    {"bottom", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, BRect(10, 30, 29, 39)},
+    {"topbottom", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 29, 39)},
+    {"all", B_FOLLOW_ALL_SIDES, BRect(10, 10, 69, 39)},
+  };
+  auto* window = new TraceWindow(BRect(50, 50, 149, 129), "resize", trace);
+  std::vector<BView*> views;
+  for (const Case& c : cases) {
+    views.push_back(new TraceView(BRect(10, 10, 29, 19), c.name, trace, c.mode,
+                                  B_WILL_DRAW | B_FRAME_EVENTS));
+    window->AddChild(views.back());
+  }
+  window->Show();
+  const int32 id = ServerWindow("resize");
+  trace.Take();
+  Headless().InjectResize(id, 140, 100);
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("resize resized 139x99"); }));
+  ASSERT_TRUE(window->Lock());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(views[i]->Frame(), cases[i].want);
+  }
+  EXPECT_EQ(window->Bounds(), BRect(0, 0, 139, 99));
+  EXPECT_EQ(window->Frame(), BRect(50, 50, 189, 149));
+  window->Unlock();
+  // The views' FrameResized (only those whose size changed) come before the window's.
+  const std::vector<std::string> lines = trace.Take();
+  const auto windowHook = std::find(lines.begin(), lines.end(), "resize resized 139x99");
+  for (const char* resized : {"leftright resized 59x9", "topbottom resized 19x29", "all resized 59x29"})
+    EXPECT_LT(std::find(lines.begin(), lines.end(), resized), windowHook) << resized;
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "none resized 19x9"), lines.end());
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, MouseTransitsAndTheEventMask)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 59, 19), "mouse", trace);
+  auto* a = new TraceView(BRect(0, 0, 19, 19), "a", trace);
+  auto* b = new TraceView(BRect(20, 0, 39, 19), "b", trace);
+  window->AddChild(a);
+  window->AddChild(b);
+  window->Show();
+  const int32 id = ServerWindow("mouse");
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("b draw"); }));
+  trace.Take();
+
+  Headless().InjectMouseMoved(id, BPoint(5, 5));
+  Headless().InjectMouseMoved(id, BPoint(6, 5));
+  Headless().InjectMouseMoved(id, BPoint(25, 5));
+  Headless().InjectMouseDown(id, BPoint(26, 6));
+  Headless().InjectMouseUp(id, BPoint(26, 6));
+  Headless().InjectMouseLeft(id);
+  ASSERT_TRUE(WaitFor([&] { return trace.Lines().size() >= 7; }));
+  EXPECT_EQ(trace.Take(), (std::vector<std::string>{
+                            "a moved 5,5 entered", "a moved 6,5 inside", "a moved 25,5 exited",
+                            "b moved 5,5 entered", "b down 6,6 b1", "b up 6,6",
+                            "b moved 6,6 exited"}));
+
+  // A view that asks for the pointer's events keeps them until the release.
+  a->grab = true;
+  Headless().InjectMouseMoved(id, BPoint(5, 5));
+  Headless().InjectMouseDown(id, BPoint(5, 5));
+  Headless().InjectMouseMoved(id, BPoint(25, 5));
+  Headless().InjectMouseMoved(id, BPoint(45, 5));
+  Headless().InjectMouseUp(id, BPoint(45, 5));
+  Headless().InjectMouseMoved(id, BPoint(25, 6));
+  ASSERT_TRUE(WaitFor([&] { return trace.Lines().size() >= 6; }));
+  EXPECT_EQ(trace.Take(), (std::vector<std::string>{
+                            "a moved 5,5 entered", "a down 5,5 b1", "a moved 25,5 exited",
+                            "a moved 45,5 outside", "a up 45,5", "b moved 5,6 entered"}));
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, PulsesReachOnlyViewsThatAskAndCostNothingWhenNothingIsDrawn)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 19, 19), "pulse", trace);
+  window->AddChild(new TraceView(BRect(0, 0, 9, 9), "pulsing", trace, B_FOLLOW_NONE,
+                                 B_WILL_DRAW | B_PULSE_NEEDED));
+  window->AddChild(new TraceView(BRect(10, 0, 19, 9), "quiet", trace));
+  window->Show();
+  const int32 id = ServerWindow("pulse");
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("quiet draw"); }));
+  ASSERT_TRUE(WaitFor([&] { return Headless().PresentCount(id) > 0; }));
+  const int32 presents = Headless().PresentCount(id);
+  ASSERT_TRUE(window->Lock());
+  window->SetPulseRate(2000);
+  window->Unlock();
+  ASSERT_TRUE(WaitFor([&] {
+    int n = 0;
+    for (const std::string& line : trace.Lines())
+      n += line == "pulsing pulse";
+    return n >= 10;
+  }));
+  // Pulses run in the window's thread with the window locked.
+  for (const std::string& line : trace.Lines()) {
+    EXPECT_EQ(line.find("quiet pulse"), std::string::npos) << line;
+    if (line.find("pulse") != std::string::npos) {
+      EXPECT_EQ(line, "pulsing pulse");
+    }
+  }
+  // Pulses that draw nothing present nothing.
+  EXPECT_EQ(Headless().PresentCount(id), presents);
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, CloseBoxAsksQuitRequested)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 19, 19), "closing", trace);
+  window->allowQuit = false;
+  window->Show();
+  const int32 id = ServerWindow("closing");
+  Headless().InjectClose(id);
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("closing quit requested"); }));
+  EXPECT_TRUE(Headless().StateOf(id).exists);
+  window->allowQuit = true;
+  Headless().InjectClose(id);
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("closing deleted"); }));
+  ASSERT_TRUE(WaitFor([&] { return !Headless().StateOf(id).exists; }));
+}
+
+TEST_F(WindowTest, ModalWindowTakesTheOthersInput)
+{
+  auto* window = new TraceWindow(BRect(0, 0, 19, 19), "plain", trace);
+  window->AddChild(new TraceView(BRect(0, 0, 19, 19), "v", trace));
+  window->Show();
+  auto* modal = new TraceWindow(BRect(40, 0, 59, 19), "modal", trace, B_MODAL_WINDOW);
+  modal->AddChild(new TraceView(BRect(0, 0, 19, 19), "m", trace));
+  modal->Show();
+  const int32 plainId = ServerWindow("plain"), modalId = ServerWindow("modal");
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("m draw") && trace.Has("v draw"); }));
+  trace.Take();
+  Headless().InjectMouseDown(plainId, BPoint(3, 3));
+  Headless().InjectMouseUp(plainId, BPoint(3, 3));
+  Headless().InjectMouseDown(modalId, BPoint(4, 4));
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("m down 4,4 b1"); }));
+  EXPECT_FALSE(trace.Has("v down 3,3 b1"));
+  Headless().InjectMouseUp(modalId, BPoint(4, 4));
+  QuitWindow(modal);
+  ASSERT_TRUE(WaitFor([&] { return !Headless().StateOf(modalId).exists; }));
+  Headless().InjectMouseDown(plainId, BPoint(3, 3));
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("v down 3,3 b1"); }));
+  Headless().InjectMouseUp(plainId, BPoint(3, 3));
+  QuitWindow(window);
+}
+
+TEST_F(WindowTest, WindowsMadeAndQuitFromSeveralThreads)
+{
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, this] {
+      for (int round = 0; round < 5; ++round) {
+        const std::string title = "w" + std::to_string(t) + "-" + std::to_string(round);
+        auto* window = new TraceWindow(BRect(0, 0, 29, 29), title.c_str(), trace);
+        window->AddChild(new TraceView(BRect(0, 0, 9, 9), "p", trace, B_FOLLOW_NONE,
+                                       B_WILL_DRAW | B_PULSE_NEEDED));
+        window->SetPulseRate(1000);
+        window->Show();
+        for (int post = 0; post < 20; ++post)
+          (void)window->PostMessage('NOOP');
+        QuitWindow(window);
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  int deleted = 0;
+  for (const std::string& line : trace.Lines())
+    deleted += line.size() > 8 && line.compare(line.size() - 8, 8, " deleted") == 0 && line[0] == 'w';
+  EXPECT_EQ(deleted, 20);
+}
+
+} // namespace
