@@ -88,6 +88,11 @@ void WindowCanvas::Invalidate(const BRect& area)
 
 void WindowCanvas::SetMouseTarget(BView* view)
 {
+  // Only during a press: the target is let go at the release.
+  const BMessage* message = window->CurrentMessage();
+  int32 buttons = 0;
+  if (message == nullptr || message->FindInt32("buttons", &buttons) != B_OK || buttons == 0)
+    return;
   window->mouseTarget = view;
   window->targetHadPointer = true;
 }
