@@ -113,21 +113,25 @@ void HandlerRegistry::ThreadEnded(int64 looper)
   {
     std::scoped_lock guard(mutex);
     running.erase(looper);
-    told = application;
+    told = application.token;
   }
   // An application that is gone, or no longer runs, needs no news.
   if (told != 0)
     static_cast<void>(Post(told, std::make_unique<BMessage>(kLooperThreadEnded)));
 }
 
-std::vector<int64> HandlerRegistry::RunningLoopers() const
+std::vector<BMessenger> HandlerRegistry::RunningLoopers() const
 {
   std::scoped_lock guard(mutex);
-  return {running.begin(), running.end()};
+  std::vector<BMessenger> loopers(running.size());
+  auto looper = loopers.begin();
+  for (int64 token : running)
+    (looper++)->token = token;
+  return loopers;
 }
 
-void HandlerRegistry::SetApplication(int64 token)
+void HandlerRegistry::SetApplication(const BMessenger& messenger)
 {
   std::scoped_lock guard(mutex);
-  application = token;
+  application = messenger;
 }

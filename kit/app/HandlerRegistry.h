@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Message.h"
+#include "Messenger.h"
 #include "SupportDefs.h"
 
 class BHandler;
@@ -65,9 +66,9 @@ public:
   void ThreadStarted(int64 looper);
   // Also tells the application, if one is set, with kLooperThreadEnded.
   void ThreadEnded(int64 looper);
-  std::vector<int64> RunningLoopers() const;
-  // The handler told when looper threads end; 0 for none.
-  void SetApplication(int64 token);
+  std::vector<BMessenger> RunningLoopers() const;
+  // The handler told when looper threads end; an invalid messenger for none.
+  void SetApplication(const BMessenger& application);
 
 private:
   HandlerRegistry() = default;
@@ -81,5 +82,5 @@ private:
   std::unordered_map<int64, Entry> entries;
   int64 nextToken = 1;
   std::set<int64> running;
-  int64 application = 0;
+  BMessenger application;
 };

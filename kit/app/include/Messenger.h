@@ -53,6 +53,7 @@ public:
 
 private:
   friend class BMessage;
+  friend class HandlerRegistry;
 
   int64 token = 0; // the target's identity; 0 for none
 };

@@ -1,0 +1,162 @@
+#include "Application.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "AppDefs.h"
+#include "Entry.h"
+#include "HandlerRegistry.h"
+#include "Message.h"
+#include "Messenger.h"
+#include "ThreadId.h"
+
+BApplication* be_app = nullptr;
+
+namespace {
+
+// Asks the application, from any thread, to quit without asking its own
+// QuitRequested.
+constexpr uint32 kQuitApplication = '_aqt';
+
+// "application/" and a subtype of MIME token characters, case aside.
+bool IsApplicationSignature(const char* signature)
+{
+  constexpr char supertype[] = "application/";
+  constexpr size_t prefix = sizeof supertype - 1;
+  if (signature == nullptr || strncasecmp(signature, supertype, prefix) != 0)
+    return false;
+  const size_t length = std::strlen(signature);
+  if (length == prefix || length >= static_cast<size_t>(B_MIME_TYPE_LENGTH))
+    return false;
+  for (const char* c = signature + prefix; *c != '\0'; ++c) {
+    if (*c <= ' ' || *c >= 0x7f || std::strchr("()<>@,;:\\\"/[]?=", *c) != nullptr)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+BApplication::BApplication(const char* signature) : BApplication(signature, nullptr) {}
+
+BApplication::BApplication(const char* signature, status_t* error)
+    : BLooper("application"), signature(signature)
+{
+  if (be_app != nullptr) {
+    std::fprintf(stderr, "BApplication \"%s\": a second application while \"%s\" exists\n",
+                 Signature(), be_app->Signature());
+    std::abort();
+  }
+  be_app = this;
+  initStatus = IsApplicationSignature(signature) ? B_OK : B_BAD_VALUE;
+  if (error != nullptr)
+    *error = initStatus;
+  HandlerRegistry::Get().SetApplication(BMessenger(this));
+}
+
+BApplication::~BApplication()
+{
+  HandlerRegistry::Get().SetApplication(BMessenger());
+  be_app = nullptr;
+}
+
+thread_id BApplication::Run()
+{
+  if (initStatus != B_OK)
+    return initStatus;
+  if (Thread() != B_BAD_THREAD_ID)
+    return B_BUSY;
+  if (status_t status = PostMessageFirst(B_READY_TO_RUN); status != B_OK)
+    return status;
+  RunLoop();
+  return Thread();
+}
+
+void BApplication::Quit()
+{
+  if (Thread() != CurrentThreadId()) {
+    static_cast<void>(PostMessage(kQuitApplication));
+    return;
+  }
+  StartQuitting();
+}
+
+bool BApplication::QuitRequested() { return true; }
+
+void BApplication::ReadyToRun() {}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+  if (info == nullptr)
+    return B_BAD_VALUE;
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+  if (length < 0)
+    return status_from_errno(errno);
+  if (static_cast<size_t>(length) == sizeof program)
+    return B_NAME_TOO_LONG;
+  program[length] = '\0';
+  entry_ref ref;
+  if (status_t status = get_ref_for_path(program, &ref); status != B_OK)
+    return status;
+  info->thread = Thread();
+  info->ref = ref;
+  std::strncpy(info->signature, Signature(), sizeof info->signature - 1);
+  info->signature[sizeof info->signature - 1] = '\0';
+  return B_OK;
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+  if (handler != this) {
+    BLooper::DispatchMessage(message, handler);
+    return;
+  }
+  switch (message->what) {
+  case B_READY_TO_RUN:
+    ReadyToRun();
+    return;
+  case kQuitApplication:
+    StartQuitting();
+    return;
+  case kLooperThreadEnded:
+    EndIfDone();
+    return;
+  case B_REPLY:
+    // A looper that refused to quit keeps the application running.
+    if (message->IsReply() && message->Previous()->what == B_QUIT_REQUESTED) {
+      bool agreed = true;
+      if (message->FindBool("result", &agreed) == B_OK && !agreed)
+        quitting = false;
+      return;
+    }
+    break;
+  default:
+    break;
+  }
+  BLooper::DispatchMessage(message, handler);
+}
+
+void BApplication::StartQuitting()
+{
+  // Asking again while the answers come would ask a looper that refuses
+  // for ever if it also asks the application to quit.
+  if (quitting)
+    return;
+  quitting = true;
+  for (const BMessenger& looper : HandlerRegistry::Get().RunningLoopers()) {
+    // A looper that is already gone needs no asking.
+    static_cast<void>(looper.SendMessage(B_QUIT_REQUESTED, this));
+  }
+  EndIfDone();
+}
+
+void BApplication::EndIfDone()
+{
+  if (quitting && HandlerRegistry::Get().RunningLoopers().empty())
+    EndLoop();
+}
