@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "BitmapSurface.h"
 #include "FontEngine.h"
@@ -67,6 +68,7 @@ void Painter::SetClip(BPoint newOrigin, const Region& clip)
 {
   origin = newOrigin;
   clipFrame = clip.Frame();
+  clipRects = clip.Rects();
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -255,8 +257,8 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   // Edges that reach the current row, added in order of their tops and
   // dropped once the row passes their bottoms.
   active.clear();
+  spans.clear();
   std::size_t next = 0;
-  cairo_new_path(cr);
   BRect touched;
   for (double y = firstRow; y <= lastRow; ++y) {
     while (next < edges.size() && edges[next].top <= y)
@@ -271,14 +273,88 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
       const double to = std::min(std::ceil(crossings[k + 1]) - 1, lastColumn);
       if (from > to)
         continue;
-      cairo_rectangle(cr, from - 0.5, y - 0.5, to - from + 1, 1);
+      spans.push_back({static_cast<int32>(y), static_cast<int32>(from), static_cast<int32>(to)});
       touched = touched | BRect(from, y, to, y);
     }
   }
-  cairo_fill(cr);
   if (!touched.IsValid())
     return BRect();
+
+  // A solid fill that replaces pixels (the chart's case) is stored word by
+  // word; Cairo's span filling costs several times as much.
+  if (uint32 pixel; StoredPixel(state, fill, &pixel)) {
+    StoreSpans(pixel);
+  } else {
+    cairo_new_path(cr);
+    for (const Span& span : spans)
+      cairo_rectangle(cr, span.from - 0.5, span.y - 0.5, span.to - span.from + 1, 1);
+    cairo_fill(cr);
+  }
   return touched.OffsetByCopy(origin.x, origin.y) & clipFrame;
+}
+
+bool Painter::StoredPixel(const DrawState& state, const pattern& fill, uint32* pixel) const
+{
+  if (!IsUniform(fill, 0xff) && !IsUniform(fill, 0x00))
+    return false;
+  rgb_color color = IsUniform(fill, 0xff) ? state.highColor : state.lowColor;
+  switch (state.drawingMode) {
+  case B_OP_COPY:
+    if (opaqueTarget)
+      color.alpha = 255;
+    break;
+  case B_OP_OVER:
+    if (IsUniform(fill, 0x00))
+      return false;
+    color.alpha = 255;
+    break;
+  case B_OP_ALPHA:
+    if (color.alpha != 255)
+      return false;
+    break;
+  }
+  *pixel = Premultiplied(color);
+  return true;
+}
+
+void Painter::StoreSpans(uint32 pixel)
+{
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  uint8* data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  // The pixels whose centres a span covers, as Cairo would pick them when
+  // the view's origin is not on a whole pixel.
+  const auto first = [](double at) { return static_cast<int32>(std::ceil(at - 0.5)); };
+  const auto last = [](double at) { return static_cast<int32>(std::ceil(at + 0.5)) - 1; };
+  const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
+                      cairo_image_surface_get_height(target) - 1);
+  BRect written;
+  for (const BRect& clipRect : clipRects) {
+    const BRect clip = clipRect & surface;
+    if (!clip.IsValid())
+      continue;
+    for (const Span& span : spans) {
+      const int32 y = first(span.y + origin.y);
+      if (y < clip.top || y > clip.bottom)
+        continue;
+      const int32 from = std::max(first(span.from + origin.x), static_cast<int32>(clip.left));
+      const int32 to = std::min(last(span.to + origin.x), static_cast<int32>(clip.right));
+      if (from > to)
+        continue;
+      // wchar_t is a 32-bit word here, and glibc's wmemset is the fastest
+      // way to repeat one.
+      static_assert(sizeof(wchar_t) == sizeof(uint32));
+      auto* row = reinterpret_cast<wchar_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      std::wmemset(row + from, static_cast<wchar_t>(pixel), static_cast<size_t>(to - from + 1));
+      written = written | BRect(from, y, to, y);
+    }
+  }
+  if (written.IsValid())
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(written.left),
+                                       static_cast<int>(written.top),
+                                       static_cast<int>(written.Width()) + 1,
+                                       static_cast<int>(written.Height()) + 1);
 }
 
 BRect Painter::DrawString(const char* text, int32 length, BPoint start, const BFont& font,

@@ -29,7 +29,7 @@ public:
   ~Painter();
 
   // Later calls draw with the view's (0, 0) at origin and only inside clip,
-  // both in surface pixels.
+  // both in whole surface pixels.
   void SetClip(BPoint origin, const Region& clip);
 
   BRect FillRect(const BRect& rect, const DrawState& state, const pattern& fill);
@@ -51,6 +51,11 @@ private:
   bool UseFill(const DrawState& state, const pattern& fill);
   // The changed pixels for a user-space box, clipped.
   BRect Touched(double left, double top, double right, double bottom) const;
+  // The word a solid fill stores in every pixel it covers, when the fill
+  // replaces pixels outright (no blending, no pattern); false otherwise.
+  bool StoredPixel(const DrawState& state, const pattern& fill, uint32* pixel) const;
+  // Writes the spans straight into the surface memory, clipped.
+  void StoreSpans(uint32 pixel);
 
   cairo_t* cr;
   bool opaqueTarget;
@@ -63,6 +68,11 @@ private:
   std::vector<Edge> edges;
   std::vector<const Edge*> active;
   std::vector<double> crossings;
+  struct Span {
+    int32 y, from, to; // view pixels, inclusive
+  };
+  std::vector<Span> spans;
   BPoint origin;
   BRect clipFrame;
+  std::vector<BRect> clipRects; // surface pixels
 };

@@ -28,9 +28,20 @@ float Follow(uint32 rule, float delta)
   }
 }
 
+// Views may stand at fractional positions (charts share a window's width
+// equally), but drawing is on whole pixels: every canvas coordinate goes to
+// the nearest pixel, so neighbours that share an edge coordinate share its
+// pixel column.
+float NearestPixel(float value)
+{
+  return std::floor(value + 0.5f);
+}
+
 BRect Offset(BRect rect, BPoint by)
 {
-  return rect.OffsetBy(by);
+  rect.OffsetBy(by);
+  return BRect(NearestPixel(rect.left), NearestPixel(rect.top), NearestPixel(rect.right),
+               NearestPixel(rect.bottom));
 }
 
 } // namespace
@@ -450,9 +461,10 @@ void BView::UpdateClip()
 {
   if (clipGeneration == canvas->Generation())
     return;
-  origin = CanvasOrigin();
-  visibleFrame = Offset(Bounds(), origin);
-  BPoint at = origin;
+  const BPoint exact = CanvasOrigin();
+  origin = BPoint(NearestPixel(exact.x), NearestPixel(exact.y));
+  visibleFrame = Offset(Bounds(), exact);
+  BPoint at = exact;
   for (const BView* view = this; view->parent != nullptr; view = view->parent) {
     at -= view->frame.LeftTop();
     visibleFrame = visibleFrame & Offset(view->parent->Bounds(), at);
@@ -460,7 +472,7 @@ void BView::UpdateClip()
   clip->Set(visibleFrame);
   if ((flags & B_DRAW_ON_CHILDREN) == 0)
     for (const BView* child : children)
-      clip->Exclude(Offset(child->frame, origin));
+      clip->Exclude(Offset(child->frame, exact));
   clipGeneration = canvas->Generation();
 }
 

@@ -282,6 +282,29 @@ TEST(PainterTest, PolygonCentresOnEdgesCountOnTheLeftAndTopOnly)
             "");
 }
 
+TEST(PainterTest, StoredPolygonSpansLandWhereCairoPutsAFill)
+{
+  // A solid copy is written straight into memory, a rectangle goes through
+  // Cairo: at any origin and clip both must cover the same pixels.
+  const BPoint square[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
+  const BPoint origins[] = {{0, 0}, {2, 3}, {-2, 1}, {4, 4}};
+  const BRect clips[] = {BRect(0, 0, 1e6, 1e6), BRect(3, 2, 5, 7)};
+  for (BPoint origin : origins)
+    for (const BRect& clip : clips) {
+      SCOPED_TRACE(testing::Message() << "origin " << origin.x << "," << origin.y << " clip "
+                                      << clip.left << "," << clip.top);
+      Surface polygon(10, 10), rect(10, 10);
+      const BRect byPolygon = polygon.Draw(
+        [&](Painter& p) { return p.FillPolygon(square, 4, Red(), B_SOLID_HIGH); }, origin, clip);
+      const BRect byRect = rect.Draw(
+        [&](Painter& p) { return p.FillRect(BRect(1, 1, 4, 4), Red(), B_SOLID_HIGH); }, origin,
+        clip);
+      EXPECT_EQ(polygon.Mismatches([&](int32 x, int32 y) { return rect.Pixel(x, y); }), "");
+      const auto valid = [](BRect r) { return r.IsValid() ? r : BRect(); };
+      EXPECT_EQ(valid(byPolygon), valid(byRect));
+    }
+}
+
 TEST(PainterTest, PolygonWithFewOrNonFinitePointsDrawsNothing)
 {
   const BPoint line[] = {{0, 0}, {9, 9}};

@@ -187,6 +187,44 @@ TEST(ViewTest, ViewsDrawIntoTheirBitmapClippedToTheirFrame)
   EXPECT_EQ(inner->Window(), nullptr);
 }
 
+TEST(ViewTest, ViewsAtFractionalPositionsDrawOnWholePixels)
+{
+  // Three views share a 10-pixel width as charts do (edges at 10/3 and
+  // 20/3); each fills its bounds, by rectangle and by polygon. Every column
+  // goes to the view whose edge is nearest, neighbours share the column of
+  // their common edge, and nothing is left over.
+  BBitmap bitmap(BRect(0, 0, 10, 2), B_RGB32, true);
+  FillWords(bitmap, 0xffffff);
+  const uint8 colours[3] = {0x10, 0x20, 0x30};
+  std::vector<BView*> views;
+  for (int p = 0; p < 3; ++p) {
+    const float left = p * 10.0f / 3, right = (p + 1) * 10.0f / 3;
+    views.push_back(new BView(BRect(left, 0, right, 2), "share", B_FOLLOW_NONE, 0));
+    bitmap.AddChild(views.back());
+  }
+  ASSERT_TRUE(bitmap.Lock());
+  for (int p = 0; p < 3; ++p) {
+    BView* view = views[static_cast<size_t>(p)];
+    view->SetHighColor(colours[p], 0, 0);
+    if (p == 1) {
+      const BRect b = view->Bounds();
+      const BPoint box[] = {{b.left - 0.5f, b.top - 0.5f}, {b.right + 0.5f, b.top - 0.5f},
+                            {b.right + 0.5f, b.bottom + 0.5f}, {b.left - 0.5f, b.bottom + 0.5f}};
+      view->FillPolygon(box, 4);
+    } else {
+      view->FillRect(view->Bounds());
+    }
+  }
+  views[0]->Sync();
+  bitmap.Unlock();
+  // Columns 0-3 first (its right edge 3.33 rounds to 3), 3-7 second
+  // (3.33 to 6.67), 7-10 third; the shared columns take the later fill.
+  const uint8 want[11] = {0x10, 0x10, 0x10, 0x20, 0x20, 0x20, 0x20, 0x30, 0x30, 0x30, 0x30};
+  for (int32 y = 0; y < 3; ++y)
+    for (int32 x = 0; x < 11; ++x)
+      ASSERT_EQ(PixelAt(bitmap, x, y), uint32{want[x]} << 16) << x << "," << y;
+}
+
 TEST(ViewTest, PenMovesWithLinesAndStrings)
 {
   BBitmap bitmap(BRect(0, 0, 59, 19), B_RGB32, true);
