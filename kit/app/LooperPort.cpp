@@ -61,7 +61,9 @@ std::deque<Envelope> LooperPort::Close()
   closed = true;
   wakeHook = nullptr;
   wakeup.notify_all();
-  return std::move(queue);
+  std::deque<Envelope> left;
+  left.swap(queue);
+  return left;
 }
 
 bool LooperPort::IsClosed() const
@@ -91,8 +93,8 @@ void LooperPort::Wait(bigtime_t deadline)
     // loop asks again.
     constexpr bigtime_t longest = bigtime_t(24) * 3600 * 1'000'000;
     const bigtime_t remaining = std::min(deadline - system_time(), longest);
-    wakeup.wait_until(guard, std::chrono::steady_clock::now() + std::chrono::microseconds(remaining),
-                      ready);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(remaining);
+    wakeup.wait_until(guard, until, ready);
   }
   woken = false;
 }

@@ -51,7 +51,8 @@ public:
   // B_INFINITE_TIMEOUT for none).
   void Wait(bigtime_t deadline);
   // Called after every post and Wake, in addition to waking Wait, with the
-  // queue's mutex held: it must be quick and must neither post nor lock.
+  // queue's mutex held: it must be quick, and must neither post nor take a
+  // looper's lock.
   void SetWakeHook(std::function<void()> hook);
 
   // The looper's recursive lock. Lock fails once the port is closed;

@@ -57,6 +57,8 @@ status_t CheckBytes(type_code type, const void* data, ssize_t size)
   return B_OK;
 }
 
+uint8 ByteOf(bool value) { return value ? 1 : 0; }
+
 Bytes CopyBytes(const void* data, ssize_t size)
 {
   const auto* begin = static_cast<const uint8*>(data);
@@ -139,6 +141,24 @@ struct BMessage::Field {
     return !fixedSize || std::get<Bytes>(items.front()).size() == static_cast<size_t>(size);
   }
 };
+
+template <typename T>
+status_t BMessage::AddValue(const char* name, type_code type, const T& value)
+{
+  return AddData(name, type, &value, sizeof value, true);
+}
+
+template <typename T>
+status_t BMessage::FindValue(const char* name, type_code type, int32 index, T* value) const
+{
+  return FindFixed(name, type, index, value, sizeof *value);
+}
+
+template <typename T>
+status_t BMessage::ReplaceValue(const char* name, type_code type, int32 index, const T& value)
+{
+  return ReplaceData(name, type, index, &value, sizeof value);
+}
 
 BMessage::BMessage() = default;
 
@@ -526,6 +546,251 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 status_t BMessage::ReplaceRef(const char* name, int32 index, const entry_ref* ref)
 {
   return ReplaceObject(name, B_REF_TYPE, index, ref);
+}
+
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+  return AddValue(name, B_INT32_TYPE, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32* value) const
+{
+  return FindInt32(name, 0, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
+{
+  return FindValue(name, B_INT32_TYPE, index, value);
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 value)
+{
+  return ReplaceInt32(name, 0, value);
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 index, int32 value)
+{
+  return ReplaceValue(name, B_INT32_TYPE, index, value);
+}
+
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+  return AddValue(name, B_INT64_TYPE, value);
+}
+
+status_t BMessage::FindInt64(const char* name, int64* value) const
+{
+  return FindInt64(name, 0, value);
+}
+
+status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const
+{
+  return FindValue(name, B_INT64_TYPE, index, value);
+}
+
+status_t BMessage::ReplaceInt64(const char* name, int64 value)
+{
+  return ReplaceInt64(name, 0, value);
+}
+
+status_t BMessage::ReplaceInt64(const char* name, int32 index, int64 value)
+{
+  return ReplaceValue(name, B_INT64_TYPE, index, value);
+}
+
+status_t BMessage::AddBool(const char* name, bool value)
+{
+  return AddValue(name, B_BOOL_TYPE, ByteOf(value));
+}
+
+status_t BMessage::FindBool(const char* name, bool* value) const
+{
+  return FindBool(name, 0, value);
+}
+
+status_t BMessage::ReplaceBool(const char* name, bool value)
+{
+  return ReplaceBool(name, 0, value);
+}
+
+status_t BMessage::ReplaceBool(const char* name, int32 index, bool value)
+{
+  return ReplaceValue(name, B_BOOL_TYPE, index, ByteOf(value));
+}
+
+status_t BMessage::AddFloat(const char* name, float value)
+{
+  return AddValue(name, B_FLOAT_TYPE, value);
+}
+
+status_t BMessage::FindFloat(const char* name, float* value) const
+{
+  return FindFloat(name, 0, value);
+}
+
+status_t BMessage::FindFloat(const char* name, int32 index, float* value) const
+{
+  return FindValue(name, B_FLOAT_TYPE, index, value);
+}
+
+status_t BMessage::ReplaceFloat(const char* name, float value)
+{
+  return ReplaceFloat(name, 0, value);
+}
+
+status_t BMessage::ReplaceFloat(const char* name, int32 index, float value)
+{
+  return ReplaceValue(name, B_FLOAT_TYPE, index, value);
+}
+
+status_t BMessage::AddDouble(const char* name, double value)
+{
+  return AddValue(name, B_DOUBLE_TYPE, value);
+}
+
+status_t BMessage::FindDouble(const char* name, double* value) const
+{
+  return FindDouble(name, 0, value);
+}
+
+status_t BMessage::FindDouble(const char* name, int32 index, double* value) const
+{
+  return FindValue(name, B_DOUBLE_TYPE, index, value);
+}
+
+status_t BMessage::ReplaceDouble(const char* name, double value)
+{
+  return ReplaceDouble(name, 0, value);
+}
+
+status_t BMessage::ReplaceDouble(const char* name, int32 index, double value)
+{
+  return ReplaceValue(name, B_DOUBLE_TYPE, index, value);
+}
+
+status_t BMessage::AddPointer(const char* name, const void* pointer)
+{
+  return AddValue(name, B_POINTER_TYPE, pointer);
+}
+
+status_t BMessage::FindPointer(const char* name, void** pointer) const
+{
+  return FindPointer(name, 0, pointer);
+}
+
+status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) const
+{
+  return FindValue(name, B_POINTER_TYPE, index, pointer);
+}
+
+status_t BMessage::ReplacePointer(const char* name, const void* pointer)
+{
+  return ReplacePointer(name, 0, pointer);
+}
+
+status_t BMessage::ReplacePointer(const char* name, int32 index, const void* pointer)
+{
+  return ReplaceValue(name, B_POINTER_TYPE, index, pointer);
+}
+
+status_t BMessage::AddPoint(const char* name, BPoint point)
+{
+  return AddValue(name, B_POINT_TYPE, point);
+}
+
+status_t BMessage::FindPoint(const char* name, BPoint* point) const
+{
+  return FindPoint(name, 0, point);
+}
+
+status_t BMessage::FindPoint(const char* name, int32 index, BPoint* point) const
+{
+  return FindValue(name, B_POINT_TYPE, index, point);
+}
+
+status_t BMessage::ReplacePoint(const char* name, BPoint point)
+{
+  return ReplacePoint(name, 0, point);
+}
+
+status_t BMessage::ReplacePoint(const char* name, int32 index, BPoint point)
+{
+  return ReplaceValue(name, B_POINT_TYPE, index, point);
+}
+
+status_t BMessage::AddRect(const char* name, BRect rect)
+{
+  return AddValue(name, B_RECT_TYPE, rect);
+}
+
+status_t BMessage::FindRect(const char* name, BRect* rect) const
+{
+  return FindRect(name, 0, rect);
+}
+
+status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
+{
+  return FindValue(name, B_RECT_TYPE, index, rect);
+}
+
+status_t BMessage::ReplaceRect(const char* name, BRect rect)
+{
+  return ReplaceRect(name, 0, rect);
+}
+
+status_t BMessage::ReplaceRect(const char* name, int32 index, BRect rect)
+{
+  return ReplaceValue(name, B_RECT_TYPE, index, rect);
+}
+
+status_t BMessage::AddString(const char* name, const BString& string)
+{
+  return AddString(name, string.String());
+}
+
+status_t BMessage::FindString(const char* name, const char** string) const
+{
+  return FindString(name, 0, string);
+}
+
+status_t BMessage::FindString(const char* name, BString* string) const
+{
+  return FindString(name, 0, string);
+}
+
+status_t BMessage::ReplaceString(const char* name, const char* string)
+{
+  return ReplaceString(name, 0, string);
+}
+
+status_t BMessage::ReplaceString(const char* name, const BString& string)
+{
+  return ReplaceString(name, 0, string.String());
+}
+
+status_t BMessage::ReplaceString(const char* name, int32 index, const BString& string)
+{
+  return ReplaceString(name, index, string.String());
+}
+
+status_t BMessage::FindMessage(const char* name, BMessage* message) const
+{
+  return FindMessage(name, 0, message);
+}
+
+status_t BMessage::ReplaceMessage(const char* name, const BMessage* message)
+{
+  return ReplaceMessage(name, 0, message);
+}
+
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const
+{
+  return FindRef(name, 0, ref);
+}
+
+status_t BMessage::ReplaceRef(const char* name, const entry_ref* ref)
+{
+  return ReplaceRef(name, 0, ref);
 }
 
 void BMessage::PrintToStream() const { Print(0); }

@@ -35,6 +35,7 @@ public:
   // deleted unhandled.
   ~BApplication() override;
 
+  // Any thread.
   [[nodiscard]] status_t InitCheck() const { return initStatus; }
   const char* Signature() const { return signature.String(); }
 
@@ -54,6 +55,7 @@ public:
   // The application's thread, signature, and its program file
   // (/proc/self/exe). B_BAD_VALUE for a null info; an error of the storage
   // kit when the program file cannot be named; info is then left as it was.
+  // Any thread.
   [[nodiscard]] status_t GetAppInfo(app_info* info) const;
 
 protected:

@@ -92,7 +92,8 @@ public:
   int32 IndexOf(const BHandler* handler) const;
 
   // The lock. Lock fails once the looper is being deleted; calling it on a
-  // deleted looper is undefined, see above.
+  // deleted looper is undefined, see above. LockWithTimeout takes
+  // B_INFINITE_TIMEOUT; B_TIMED_OUT.
   bool Lock();
   void Unlock();
   [[nodiscard]] status_t LockWithTimeout(bigtime_t timeout);
@@ -103,7 +104,7 @@ public:
   thread_id LockingThread() const;
   int32 CountLocks() const;
 
-  // The thread that runs the loop, B_BAD_THREAD_ID before Run.
+  // The thread that runs the loop, B_BAD_THREAD_ID before Run. Any thread.
   thread_id Thread() const;
 
 protected:
@@ -134,14 +135,17 @@ protected:
   // Makes the loop's current or next WaitForWork return. Any thread.
   void WakeUp();
   // hook runs on every post to this looper and every WakeUp, in the posting
-  // thread, besides waking the default WaitForWork: it must be quick, must
-  // neither post nor lock, and may run at any time until the looper leaves
-  // the registry, so a subclass whose hook uses its own members clears it
-  // (null) at the start of its destructor.
+  // thread with the queue's mutex held, besides waking the default
+  // WaitForWork. It must be quick, and must neither post nor take a
+  // looper's lock. It may run at any time until BLooper's destructor, so a
+  // subclass whose hook uses its own members clears it (null) at the start
+  // of its destructor.
   void SetWakeHook(std::function<void()> hook);
 
   // For a looper without a thread of its own (the application): runs the
-  // loop in the calling thread until EndLoop.
+  // loop in the calling thread until EndLoop. Such a looper overrides Run
+  // and Quit, since BLooper's start a thread and delete a looper that has
+  // none.
   void RunLoop();
   // Ends the loop once the current hook returns. Loop thread only.
   void EndLoop();

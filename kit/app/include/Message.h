@@ -108,80 +108,80 @@ public:
     return ReplaceData(name, type, 0, data, size);
   }
 
-  [[nodiscard]] status_t AddInt32(const char* name, int32 value) { return AddValue(name, B_INT32_TYPE, value); }
-  [[nodiscard]] status_t FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
-  [[nodiscard]] status_t FindInt32(const char* name, int32 index, int32* value) const { return FindValue(name, B_INT32_TYPE, index, value); }
-  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 value) { return ReplaceInt32(name, 0, value); }
-  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 index, int32 value) { return ReplaceValue(name, B_INT32_TYPE, index, value); }
+  [[nodiscard]] status_t AddInt32(const char* name, int32 value);
+  [[nodiscard]] status_t FindInt32(const char* name, int32* value) const;
+  [[nodiscard]] status_t FindInt32(const char* name, int32 index, int32* value) const;
+  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 value);
+  [[nodiscard]] status_t ReplaceInt32(const char* name, int32 index, int32 value);
 
-  [[nodiscard]] status_t AddInt64(const char* name, int64 value) { return AddValue(name, B_INT64_TYPE, value); }
-  [[nodiscard]] status_t FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
-  [[nodiscard]] status_t FindInt64(const char* name, int32 index, int64* value) const { return FindValue(name, B_INT64_TYPE, index, value); }
-  [[nodiscard]] status_t ReplaceInt64(const char* name, int64 value) { return ReplaceInt64(name, 0, value); }
-  [[nodiscard]] status_t ReplaceInt64(const char* name, int32 index, int64 value) { return ReplaceValue(name, B_INT64_TYPE, index, value); }
+  [[nodiscard]] status_t AddInt64(const char* name, int64 value);
+  [[nodiscard]] status_t FindInt64(const char* name, int64* value) const;
+  [[nodiscard]] status_t FindInt64(const char* name, int32 index, int64* value) const;
+  [[nodiscard]] status_t ReplaceInt64(const char* name, int64 value);
+  [[nodiscard]] status_t ReplaceInt64(const char* name, int32 index, int64 value);
 
   // Booleans are stored as one byte; any non-zero byte reads as true.
-  [[nodiscard]] status_t AddBool(const char* name, bool value) { return AddValue(name, B_BOOL_TYPE, ByteOf(value)); }
-  [[nodiscard]] status_t FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
+  [[nodiscard]] status_t AddBool(const char* name, bool value);
+  [[nodiscard]] status_t FindBool(const char* name, bool* value) const;
   [[nodiscard]] status_t FindBool(const char* name, int32 index, bool* value) const;
-  [[nodiscard]] status_t ReplaceBool(const char* name, bool value) { return ReplaceBool(name, 0, value); }
-  [[nodiscard]] status_t ReplaceBool(const char* name, int32 index, bool value) { return ReplaceValue(name, B_BOOL_TYPE, index, ByteOf(value)); }
+  [[nodiscard]] status_t ReplaceBool(const char* name, bool value);
+  [[nodiscard]] status_t ReplaceBool(const char* name, int32 index, bool value);
 
-  [[nodiscard]] status_t AddFloat(const char* name, float value) { return AddValue(name, B_FLOAT_TYPE, value); }
-  [[nodiscard]] status_t FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
-  [[nodiscard]] status_t FindFloat(const char* name, int32 index, float* value) const { return FindValue(name, B_FLOAT_TYPE, index, value); }
-  [[nodiscard]] status_t ReplaceFloat(const char* name, float value) { return ReplaceFloat(name, 0, value); }
-  [[nodiscard]] status_t ReplaceFloat(const char* name, int32 index, float value) { return ReplaceValue(name, B_FLOAT_TYPE, index, value); }
+  [[nodiscard]] status_t AddFloat(const char* name, float value);
+  [[nodiscard]] status_t FindFloat(const char* name, float* value) const;
+  [[nodiscard]] status_t FindFloat(const char* name, int32 index, float* value) const;
+  [[nodiscard]] status_t ReplaceFloat(const char* name, float value);
+  [[nodiscard]] status_t ReplaceFloat(const char* name, int32 index, float value);
 
-  [[nodiscard]] status_t AddDouble(const char* name, double value) { return AddValue(name, B_DOUBLE_TYPE, value); }
-  [[nodiscard]] status_t FindDouble(const char* name, double* value) const { return FindDouble(name, 0, value); }
-  [[nodiscard]] status_t FindDouble(const char* name, int32 index, double* value) const { return FindValue(name, B_DOUBLE_TYPE, index, value); }
-  [[nodiscard]] status_t ReplaceDouble(const char* name, double value) { return ReplaceDouble(name, 0, value); }
-  [[nodiscard]] status_t ReplaceDouble(const char* name, int32 index, double value) { return ReplaceValue(name, B_DOUBLE_TYPE, index, value); }
+  [[nodiscard]] status_t AddDouble(const char* name, double value);
+  [[nodiscard]] status_t FindDouble(const char* name, double* value) const;
+  [[nodiscard]] status_t FindDouble(const char* name, int32 index, double* value) const;
+  [[nodiscard]] status_t ReplaceDouble(const char* name, double value);
+  [[nodiscard]] status_t ReplaceDouble(const char* name, int32 index, double value);
 
   // Pointers travel as values: the message never follows or frees them.
-  [[nodiscard]] status_t AddPointer(const char* name, const void* pointer) { return AddValue(name, B_POINTER_TYPE, pointer); }
-  [[nodiscard]] status_t FindPointer(const char* name, void** pointer) const { return FindPointer(name, 0, pointer); }
-  [[nodiscard]] status_t FindPointer(const char* name, int32 index, void** pointer) const { return FindValue(name, B_POINTER_TYPE, index, pointer); }
-  [[nodiscard]] status_t ReplacePointer(const char* name, const void* pointer) { return ReplacePointer(name, 0, pointer); }
-  [[nodiscard]] status_t ReplacePointer(const char* name, int32 index, const void* pointer) { return ReplaceValue(name, B_POINTER_TYPE, index, pointer); }
+  [[nodiscard]] status_t AddPointer(const char* name, const void* pointer);
+  [[nodiscard]] status_t FindPointer(const char* name, void** pointer) const;
+  [[nodiscard]] status_t FindPointer(const char* name, int32 index, void** pointer) const;
+  [[nodiscard]] status_t ReplacePointer(const char* name, const void* pointer);
+  [[nodiscard]] status_t ReplacePointer(const char* name, int32 index, const void* pointer);
 
-  [[nodiscard]] status_t AddPoint(const char* name, BPoint point) { return AddValue(name, B_POINT_TYPE, point); }
-  [[nodiscard]] status_t FindPoint(const char* name, BPoint* point) const { return FindPoint(name, 0, point); }
-  [[nodiscard]] status_t FindPoint(const char* name, int32 index, BPoint* point) const { return FindValue(name, B_POINT_TYPE, index, point); }
-  [[nodiscard]] status_t ReplacePoint(const char* name, BPoint point) { return ReplacePoint(name, 0, point); }
-  [[nodiscard]] status_t ReplacePoint(const char* name, int32 index, BPoint point) { return ReplaceValue(name, B_POINT_TYPE, index, point); }
+  [[nodiscard]] status_t AddPoint(const char* name, BPoint point);
+  [[nodiscard]] status_t FindPoint(const char* name, BPoint* point) const;
+  [[nodiscard]] status_t FindPoint(const char* name, int32 index, BPoint* point) const;
+  [[nodiscard]] status_t ReplacePoint(const char* name, BPoint point);
+  [[nodiscard]] status_t ReplacePoint(const char* name, int32 index, BPoint point);
 
-  [[nodiscard]] status_t AddRect(const char* name, BRect rect) { return AddValue(name, B_RECT_TYPE, rect); }
-  [[nodiscard]] status_t FindRect(const char* name, BRect* rect) const { return FindRect(name, 0, rect); }
-  [[nodiscard]] status_t FindRect(const char* name, int32 index, BRect* rect) const { return FindValue(name, B_RECT_TYPE, index, rect); }
-  [[nodiscard]] status_t ReplaceRect(const char* name, BRect rect) { return ReplaceRect(name, 0, rect); }
-  [[nodiscard]] status_t ReplaceRect(const char* name, int32 index, BRect rect) { return ReplaceValue(name, B_RECT_TYPE, index, rect); }
+  [[nodiscard]] status_t AddRect(const char* name, BRect rect);
+  [[nodiscard]] status_t FindRect(const char* name, BRect* rect) const;
+  [[nodiscard]] status_t FindRect(const char* name, int32 index, BRect* rect) const;
+  [[nodiscard]] status_t ReplaceRect(const char* name, BRect rect);
+  [[nodiscard]] status_t ReplaceRect(const char* name, int32 index, BRect rect);
 
   // Strings are copied with their terminating NUL; a null string fails with
   // B_BAD_VALUE.
   [[nodiscard]] status_t AddString(const char* name, const char* string);
-  [[nodiscard]] status_t AddString(const char* name, const BString& string) { return AddString(name, string.String()); }
-  [[nodiscard]] status_t FindString(const char* name, const char** string) const { return FindString(name, 0, string); }
+  [[nodiscard]] status_t AddString(const char* name, const BString& string);
+  [[nodiscard]] status_t FindString(const char* name, const char** string) const;
   [[nodiscard]] status_t FindString(const char* name, int32 index, const char** string) const;
-  [[nodiscard]] status_t FindString(const char* name, BString* string) const { return FindString(name, 0, string); }
+  [[nodiscard]] status_t FindString(const char* name, BString* string) const;
   [[nodiscard]] status_t FindString(const char* name, int32 index, BString* string) const;
-  [[nodiscard]] status_t ReplaceString(const char* name, const char* string) { return ReplaceString(name, 0, string); }
+  [[nodiscard]] status_t ReplaceString(const char* name, const char* string);
   [[nodiscard]] status_t ReplaceString(const char* name, int32 index, const char* string);
-  [[nodiscard]] status_t ReplaceString(const char* name, const BString& string) { return ReplaceString(name, 0, string.String()); }
-  [[nodiscard]] status_t ReplaceString(const char* name, int32 index, const BString& string) { return ReplaceString(name, index, string.String()); }
+  [[nodiscard]] status_t ReplaceString(const char* name, const BString& string);
+  [[nodiscard]] status_t ReplaceString(const char* name, int32 index, const BString& string);
 
   // Nested messages are copied in and out whole.
   [[nodiscard]] status_t AddMessage(const char* name, const BMessage* message);
-  [[nodiscard]] status_t FindMessage(const char* name, BMessage* message) const { return FindMessage(name, 0, message); }
+  [[nodiscard]] status_t FindMessage(const char* name, BMessage* message) const;
   [[nodiscard]] status_t FindMessage(const char* name, int32 index, BMessage* message) const;
-  [[nodiscard]] status_t ReplaceMessage(const char* name, const BMessage* message) { return ReplaceMessage(name, 0, message); }
+  [[nodiscard]] status_t ReplaceMessage(const char* name, const BMessage* message);
   [[nodiscard]] status_t ReplaceMessage(const char* name, int32 index, const BMessage* message);
 
   [[nodiscard]] status_t AddRef(const char* name, const entry_ref* ref);
-  [[nodiscard]] status_t FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
+  [[nodiscard]] status_t FindRef(const char* name, entry_ref* ref) const;
   [[nodiscard]] status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
-  [[nodiscard]] status_t ReplaceRef(const char* name, const entry_ref* ref) { return ReplaceRef(name, 0, ref); }
+  [[nodiscard]] status_t ReplaceRef(const char* name, const entry_ref* ref);
   [[nodiscard]] status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
 
 private:
@@ -200,23 +200,13 @@ private:
   template <typename T>
   status_t ReplaceObject(const char* name, type_code type, int32 index, const T* object);
 
-  static uint8 ByteOf(bool value) { return value ? 1 : 0; }
-
+  // The fixed-size items, as their own bytes.
   template <typename T>
-  status_t AddValue(const char* name, type_code type, const T& value)
-  {
-    return AddData(name, type, &value, sizeof value, true);
-  }
+  status_t AddValue(const char* name, type_code type, const T& value);
   template <typename T>
-  status_t FindValue(const char* name, type_code type, int32 index, T* value) const
-  {
-    return FindFixed(name, type, index, value, sizeof *value);
-  }
+  status_t FindValue(const char* name, type_code type, int32 index, T* value) const;
   template <typename T>
-  status_t ReplaceValue(const char* name, type_code type, int32 index, const T& value)
-  {
-    return ReplaceData(name, type, index, &value, sizeof value);
-  }
+  status_t ReplaceValue(const char* name, type_code type, int32 index, const T& value);
 
   void Print(int indent) const;
   // Copies the item's bytes into value, which holds size bytes.

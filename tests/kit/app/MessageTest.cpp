@@ -18,8 +18,14 @@ struct Typed<int32> {
   static int32 First() { return -7; }
   static int32 Second() { return 1 << 30; }
   static status_t Add(BMessage& m, const char* n, int32 v) { return m.AddInt32(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, int32* v) { return m.FindInt32(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, int32 v) { return m.ReplaceInt32(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, int32* v)
+  {
+    return m.FindInt32(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, int32 v)
+  {
+    return m.ReplaceInt32(n, i, v);
+  }
   static bool Same(int32 a, int32 b) { return a == b; }
 };
 
@@ -29,8 +35,14 @@ struct Typed<int64> {
   static int64 First() { return -(int64(1) << 40); }
   static int64 Second() { return 5; }
   static status_t Add(BMessage& m, const char* n, int64 v) { return m.AddInt64(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, int64* v) { return m.FindInt64(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, int64 v) { return m.ReplaceInt64(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, int64* v)
+  {
+    return m.FindInt64(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, int64 v)
+  {
+    return m.ReplaceInt64(n, i, v);
+  }
   static bool Same(int64 a, int64 b) { return a == b; }
 };
 
@@ -40,8 +52,14 @@ struct Typed<bool> {
   static bool First() { return true; }
   static bool Second() { return false; }
   static status_t Add(BMessage& m, const char* n, bool v) { return m.AddBool(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, bool* v) { return m.FindBool(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, bool v) { return m.ReplaceBool(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, bool* v)
+  {
+    return m.FindBool(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, bool v)
+  {
+    return m.ReplaceBool(n, i, v);
+  }
   static bool Same(bool a, bool b) { return a == b; }
 };
 
@@ -51,8 +69,14 @@ struct Typed<float> {
   static float First() { return 0.25f; }
   static float Second() { return -1e30f; }
   static status_t Add(BMessage& m, const char* n, float v) { return m.AddFloat(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, float* v) { return m.FindFloat(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, float v) { return m.ReplaceFloat(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, float* v)
+  {
+    return m.FindFloat(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, float v)
+  {
+    return m.ReplaceFloat(n, i, v);
+  }
   static bool Same(float a, float b) { return a == b; }
 };
 
@@ -62,8 +86,14 @@ struct Typed<double> {
   static double First() { return 1.0 / 3; }
   static double Second() { return 1e300; }
   static status_t Add(BMessage& m, const char* n, double v) { return m.AddDouble(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, double* v) { return m.FindDouble(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, double v) { return m.ReplaceDouble(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, double* v)
+  {
+    return m.FindDouble(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, double v)
+  {
+    return m.ReplaceDouble(n, i, v);
+  }
   static bool Same(double a, double b) { return a == b; }
 };
 
@@ -75,8 +105,14 @@ struct Typed<void*> {
   static void* First() { return &pointees[0]; }
   static void* Second() { return &pointees[1]; }
   static status_t Add(BMessage& m, const char* n, void* v) { return m.AddPointer(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, void** v) { return m.FindPointer(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, void* v) { return m.ReplacePointer(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, void** v)
+  {
+    return m.FindPointer(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, void* v)
+  {
+    return m.ReplacePointer(n, i, v);
+  }
   static bool Same(void* a, void* b) { return a == b; }
 };
 
@@ -86,8 +122,14 @@ struct Typed<BPoint> {
   static BPoint First() { return {1.5f, -2}; }
   static BPoint Second() { return {100, 200}; }
   static status_t Add(BMessage& m, const char* n, BPoint v) { return m.AddPoint(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, BPoint* v) { return m.FindPoint(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, BPoint v) { return m.ReplacePoint(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, BPoint* v)
+  {
+    return m.FindPoint(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, BPoint v)
+  {
+    return m.ReplacePoint(n, i, v);
+  }
   static bool Same(BPoint a, BPoint b) { return a == b; }
 };
 
@@ -97,8 +139,14 @@ struct Typed<BRect> {
   static BRect First() { return {100, 100, 800, 400}; }
   static BRect Second() { return {}; }
   static status_t Add(BMessage& m, const char* n, BRect v) { return m.AddRect(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, BRect* v) { return m.FindRect(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, BRect v) { return m.ReplaceRect(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, BRect* v)
+  {
+    return m.FindRect(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, BRect v)
+  {
+    return m.ReplaceRect(n, i, v);
+  }
   static bool Same(BRect a, BRect b) { return a == b; }
 };
 
@@ -108,8 +156,14 @@ struct Typed<BString> {
   static BString First() { return "http://example.com/"; }
   static BString Second() { return ""; }
   static status_t Add(BMessage& m, const char* n, const BString& v) { return m.AddString(n, v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, BString* v) { return m.FindString(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, const BString& v) { return m.ReplaceString(n, i, v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, BString* v)
+  {
+    return m.FindString(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, const BString& v)
+  {
+    return m.ReplaceString(n, i, v);
+  }
   static bool Same(const BString& a, const BString& b) { return a == b; }
 };
 
@@ -124,8 +178,14 @@ struct Typed<BMessage> {
   }
   static BMessage Second() { return BMessage('EMTY'); }
   static status_t Add(BMessage& m, const char* n, const BMessage& v) { return m.AddMessage(n, &v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, BMessage* v) { return m.FindMessage(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, const BMessage& v) { return m.ReplaceMessage(n, i, &v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, BMessage* v)
+  {
+    return m.FindMessage(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, const BMessage& v)
+  {
+    return m.ReplaceMessage(n, i, &v);
+  }
   static bool Same(const BMessage& a, const BMessage& b)
   {
     int32 depthA = 0, depthB = 0;
@@ -149,8 +209,14 @@ struct Typed<entry_ref> {
   static entry_ref First() { return MakeRef(8, 12, "add-ons"); }
   static entry_ref Second() { return MakeRef(8, 13, "Vantler"); }
   static status_t Add(BMessage& m, const char* n, const entry_ref& v) { return m.AddRef(n, &v); }
-  static status_t Find(const BMessage& m, const char* n, int32 i, entry_ref* v) { return m.FindRef(n, i, v); }
-  static status_t Replace(BMessage& m, const char* n, int32 i, const entry_ref& v) { return m.ReplaceRef(n, i, &v); }
+  static status_t Find(const BMessage& m, const char* n, int32 i, entry_ref* v)
+  {
+    return m.FindRef(n, i, v);
+  }
+  static status_t Replace(BMessage& m, const char* n, int32 i, const entry_ref& v)
+  {
+    return m.ReplaceRef(n, i, &v);
+  }
   static bool Same(const entry_ref& a, const entry_ref& b) { return a == b; }
 };
 
