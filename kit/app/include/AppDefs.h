@@ -31,7 +31,6 @@ enum : uint32 {
 
   // Data exchange and drag and drop.
   B_SIMPLE_DATA = 'data',
-  B_MIME_DATA = 'mime',
   B_COPY_TARGET = 'DDCP',
 
   // Replies.

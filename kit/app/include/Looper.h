@@ -15,7 +15,8 @@
 //
 // Quitting. Quit from the looper's own thread (in a hook or while handling a
 // message) ends the loop once the current hook returns, and the thread then
-// deletes the looper, holding its lock, and ends. Quit from another thread
+// deletes the looper, holding its lock, and ends; so a looper that runs is
+// made with new. Quit from another thread
 // follows the same rule as everywhere else: lock the looper first. Quit then
 // releases that lock, waits until the thread has deleted the looper and
 // ended, and returns; the looper pointer is dangling from then on. Quit on a
