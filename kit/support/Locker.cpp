@@ -18,6 +18,11 @@ bool BLocker::Lock()
 
 status_t BLocker::LockWithTimeout(bigtime_t timeout)
 {
+  // Beyond a century the wait is as good as endless, and the deadline
+  // would overflow the clock.
+  constexpr bigtime_t kEndless = bigtime_t{100} * 365 * 24 * 3600 * 1'000'000;
+  if (timeout >= kEndless)
+    return Lock() ? B_OK : B_ERROR;
   const std::thread::id self = std::this_thread::get_id();
   const auto deadline =
     std::chrono::steady_clock::now() + std::chrono::microseconds(timeout < 0 ? 0 : timeout);

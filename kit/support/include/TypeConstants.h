@@ -13,7 +13,7 @@ enum : type_code {
   B_INT64_TYPE = 'IN64',
   B_FLOAT_TYPE = 'FLOT',
   B_DOUBLE_TYPE = 'DUBL',
-  B_STRING_TYPE = 'STRG',
+  B_STRING_TYPE = 'CSTR',
   B_POINTER_TYPE = 'PNTR',
   B_POINT_TYPE = 'BPNT',
   B_RECT_TYPE = 'RECT',
@@ -21,6 +21,7 @@ enum : type_code {
   B_MESSAGE_TYPE = 'MESG',
   B_MESSENGER_TYPE = 'MSNG',
   B_RGB_COLOR_TYPE = 'RGBC',
+  B_MIME_TYPE = 'MIME',
   B_MIME_STRING_TYPE = 'MIMS',
   B_RAW_TYPE = 'RAWT',
 };

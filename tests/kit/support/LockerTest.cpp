@@ -44,6 +44,14 @@ TEST(Locker, OtherThreadsWaitForTheHolder)
   EXPECT_TRUE(otherSawLocked);
 }
 
+TEST(Locker, AnEndlessTimeoutWaitsWithoutOverflow)
+{
+  BLocker locker;
+  EXPECT_EQ(locker.LockWithTimeout(INT64_MAX), B_OK);
+  EXPECT_EQ(locker.CountLocks(), 1);
+  locker.Unlock();
+}
+
 TEST(Locker, CountsStayExactUnderContention)
 {
   BLocker locker;
