@@ -1,0 +1,202 @@
+#pragma once
+
+// What the tests of controls, menus and alerts share: the headless display
+// served from a thread of its own, windows found by title, frames read as
+// they are presented, and a window that writes the messages it gets into
+// a trace.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "AppServerPort.h"
+#include "HeadlessBackend.h"
+#include "Message.h"
+#include "SystemInfo.h"
+#include "Window.h"
+
+// The display thread: serves the headless display while it lives.
+class HeadlessDisplay {
+public:
+  HeadlessDisplay()
+  {
+    thread = std::thread([this] {
+      BString whyNot;
+      if (app_server_port().Open(whyNot) != B_OK)
+        std::abort();
+      opened = true;
+      while (!stop)
+        app_server_port().WaitForEvents(system_time() + 20000);
+      app_server_port().Close();
+    });
+    while (!opened)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HeadlessDisplay()
+  {
+    stop = true;
+    app_server_port().Wake();
+    thread.join();
+  }
+  HeadlessDisplay(const HeadlessDisplay&) = delete;
+  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
+
+private:
+  std::thread thread;
+  std::atomic<bool> opened{false};
+  std::atomic<bool> stop{false};
+};
+
+inline HeadlessBackend& Headless()
+{
+  return HeadlessBackend::Default();
+}
+
+// Polls condition for up to five seconds.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+  for (int i = 0; i < 5000; ++i) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
+// The newest shown window with that title, 0 while there is none. Ids are
+// never reused, so the newest is the highest.
+inline int32 FindShown(const char* title)
+{
+  int32 found = 0;
+  for (int32 id = 1; id < 20000; ++id) {
+    const HeadlessWindowState state = Headless().StateOf(id);
+    if (state.exists && state.shown && state.title == title)
+      found = id;
+  }
+  return found;
+}
+
+// Waits for a shown window with that title (input to a window that is not
+// shown yet is dropped).
+inline int32 ServerWindow(const char* title)
+{
+  int32 found = 0;
+  WaitFor([&] { return (found = FindShown(title)) != 0; });
+  return found;
+}
+
+// The shown popups, oldest first.
+inline std::vector<int32> ShownPopups()
+{
+  std::vector<int32> popups;
+  for (int32 id = 1; id < 20000; ++id) {
+    const HeadlessWindowState state = Headless().StateOf(id);
+    if (state.exists && state.shown && state.popup)
+      popups.push_back(id);
+  }
+  return popups;
+}
+
+class Trace {
+public:
+  void Add(std::string line)
+  {
+    std::scoped_lock guard(lock);
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::string> Lines()
+  {
+    std::scoped_lock guard(lock);
+    return lines;
+  }
+  bool Has(const std::string& line)
+  {
+    std::scoped_lock guard(lock);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  int32 Count(const std::string& line)
+  {
+    std::scoped_lock guard(lock);
+    return static_cast<int32>(std::count(lines.begin(), lines.end(), line));
+  }
+
+private:
+  std::mutex lock; // guards lines
+  std::vector<std::string> lines;
+};
+
+inline std::string Code(uint32 what)
+{
+  std::string code;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if (char c = static_cast<char>((what >> shift) & 0xff); c != 0)
+      code += c;
+  return code;
+}
+
+// Writes "got CODE" for each message it receives and "input CODE" for each
+// input message it dispatches, so a test can wait until the window has seen
+// the input it injected.
+class RecordingWindow : public BWindow {
+public:
+  RecordingWindow(BRect frame, const char* title, Trace& trace, window_type type = B_TITLED_WINDOW)
+      : BWindow(frame, title, type, 0), trace(trace)
+  {
+  }
+  void DispatchMessage(BMessage* message, BHandler* handler) override
+  {
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+    case B_KEY_DOWN:
+      BWindow::DispatchMessage(message, handler);
+      trace.Add("input " + Code(message->what));
+      return;
+    default:
+      BWindow::DispatchMessage(message, handler);
+    }
+  }
+  void MessageReceived(BMessage* message) override
+  {
+    int32 number = 0;
+    std::string line = "got " + Code(message->what);
+    if (message->FindInt32("Number", &number) == B_OK)
+      line += " Number=" + std::to_string(number);
+    trace.Add(line);
+    if (onMessage)
+      onMessage(message);
+  }
+
+  std::function<void(BMessage*)> onMessage;
+
+private:
+  Trace& trace;
+};
+
+inline void QuitWindow(BWindow* window)
+{
+  if (window->Lock())
+    window->Quit();
+}
+
+// Runs f with the window locked.
+template <typename F>
+auto Locked(BWindow* window, F f)
+{
+  window->Lock();
+  struct Unlock {
+    BWindow* w;
+    ~Unlock() { w->Unlock(); }
+  } unlock{window};
+  return f();
+}
