@@ -90,6 +90,10 @@ struct WindowSpec {
   // A menu: no decoration, placed exactly, above the other windows, and it
   // gets the keys before any other window while it is shown.
   bool popup = false;
+  // A popup that holds the pointer, as an open menu does: while it is the
+  // topmost popup, presses on any window but a popup (or on none) go to it,
+  // in its coordinates, outside its bounds.
+  bool holdsPointer = false;
 };
 
 // Where a window's input goes.

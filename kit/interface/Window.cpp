@@ -34,6 +34,16 @@ void CollectPulsing(BView* view, std::vector<BView*>& into)
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
+    : BWindow(frame, title, type, flags, false)
+{
+}
+
+BWindow::BWindow(BRect frame, const char* title, Popup)
+    : BWindow(frame, title, B_BORDERED_WINDOW, B_NOT_RESIZABLE, true)
+{
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, bool popup)
     : BLooper(title), frame(frame), title(title), type(type), flags(flags)
 {
   const int32 width = PixelCount(frame.left, frame.right);
@@ -49,6 +59,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   spec.title = this->title;
   spec.resizable = (flags & B_NOT_RESIZABLE) == 0;
   spec.modal = type == B_MODAL_WINDOW;
+  spec.popup = popup;
+  spec.holdsPointer = popup;
   serverWindow = server_port().CreateWindow(spec, canvas.get());
   canvas->SetServerWindow(serverWindow);
   top->Attach(canvas.get(), this);

@@ -38,10 +38,11 @@ BRect WholeFrame(BRect frame)
 
 struct DisplayServer::Window {
   Window(const WindowSpec& spec, WindowSink* sink)
-      : modal(spec.modal), popup(spec.popup), sink(sink) {}
+      : modal(spec.modal), popup(spec.popup), holdsPointer(spec.holdsPointer), sink(sink) {}
 
   const bool modal;
   const bool popup;
+  const bool holdsPointer;
   // Held while the sink is called, so that DestroyWindow waits for a call in
   // progress. Recursive, because a sink may destroy its own window.
   std::recursive_mutex sinkLock; // guards sink
@@ -128,7 +129,7 @@ void DisplayServer::ShowWindow(int32 window)
     if (shown == nullptr)
       return;
     backend->ShowWindow(window);
-    router.WindowShown(window, shown->modal, shown->popup);
+    router.WindowShown(window, shown->modal, shown->popup, shown->holdsPointer);
     // What it posted while hidden was kept back.
     shown->frame.DamageAll();
     QueueFrame(window);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-void InputRouter::WindowShown(int32 window, bool modal, bool popup)
+void InputRouter::WindowShown(int32 window, bool modal, bool popup, bool holdsPointer)
 {
   std::erase_if(shown, [window](const Shown& entry) { return entry.window == window; });
-  shown.push_back({window, modal, popup});
+  shown.push_back({window, modal, popup, popup && holdsPointer});
 }
 
 void InputRouter::WindowHidden(int32 window)
@@ -92,6 +92,18 @@ void InputRouter::RouteMouseDown(const BackendEvent& event)
 {
   if (!pressing) {
     pressing = true;
+    // An open menu holds the pointer: a press anywhere else goes to it,
+    // outside its bounds, so that the menu can close.
+    auto popup = std::find_if(shown.rbegin(), shown.rend(), [](const Shown& entry) { return entry.popup; });
+    const Shown* pressed = Find(event.window);
+    if (popup != shown.rend() && popup->holdsPointer && (pressed == nullptr || !pressed->popup)) {
+      pressedWindow = popup->window;
+      if (pointerWindow != 0 && pointerWindow != pressedWindow)
+        DeliverMouse(pointerWindow, InputEvent::Kind::MouseExited, event);
+      pointerWindow = pressedWindow;
+      DeliverMouse(pressedWindow, InputEvent::Kind::MouseDown, event);
+      return;
+    }
     bool accepted = IsShown(event.window) && !Blocked(event.window);
     pressedWindow = accepted ? event.window : 0;
     if (accepted && pointerWindow != event.window) {

@@ -9,7 +9,8 @@
 // - The pointer leaving a window (for another one or for none) gives that
 //   window MouseExited; during a press only once it is released outside.
 // - Keys go to the topmost shown popup first, else to the window that the
-//   display reported them for.
+//   display reported them for. While the topmost popup holds the pointer,
+//   so do presses on any window that is not a popup, and on no window.
 // - While a modal window is shown, presses, releases, keys and close
 //   requests aimed at any other window but a popup are dropped; a press that
 //   was dropped takes its release and moves with it.
@@ -32,7 +33,7 @@ public:
   InputRouter(DisplayBackend& backend, Target& target) : backend(backend), target(target) {}
 
   // A window became visible, or was shown again: it is now the topmost.
-  void WindowShown(int32 window, bool modal, bool popup);
+  void WindowShown(int32 window, bool modal, bool popup, bool holdsPointer = false);
   // A window was hidden or destroyed: it gets nothing more until shown.
   void WindowHidden(int32 window);
   bool IsShown(int32 window) const { return Find(window) != nullptr; }
@@ -46,6 +47,7 @@ private:
     int32 window;
     bool modal;
     bool popup;
+    bool holdsPointer;
   };
 
   const Shown* Find(int32 window) const;

@@ -96,11 +96,19 @@ public:
   void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 protected:
+  // A popup, such as an open menu: placed exactly, undecorated, above the
+  // other windows; while it is shown it gets the keys, and the presses on
+  // the application's other windows.
+  enum class Popup { Yes };
+  BWindow(BRect frame, const char* title, Popup);
+
   bigtime_t NextDeadline() override;
   void DeadlineReached() override;
 
 private:
   friend class WindowCanvas;
+
+  BWindow(BRect frame, const char* title, window_type type, uint32 flags, bool popup);
 
   void HandleMouse(BMessage* message);
   void HandleKey(BMessage* message);

@@ -169,7 +169,7 @@ public:
   void MessageReceived(BMessage* message) override
   {
     int32 number = 0;
-    std::string line = "got " + Code(message->what);
+    std::string line = prefix + "got " + Code(message->what);
     if (message->FindInt32("Number", &number) == B_OK)
       line += " Number=" + std::to_string(number);
     trace.Add(line);
@@ -178,6 +178,7 @@ public:
   }
 
   std::function<void(BMessage*)> onMessage;
+  std::string prefix; // before each "got" line
 
 private:
   Trace& trace;

@@ -1,0 +1,339 @@
+#include "MenuTracker.h"
+
+#include <algorithm>
+
+#include "AppDefs.h"
+#include "InterfaceDefs.h"
+#include "MenuModel.h"
+#include "MenuWindow.h"
+#include "ServerPort.h"
+#include "SystemInfo.h"
+
+namespace {
+
+constexpr uint32 kStartMessage = 'mgo_';
+// How long the pointer rests on an item before its submenu opens.
+constexpr bigtime_t kSubmenuDelay = 150000;
+
+} // namespace
+
+void MenuTracker::Waiter::Finish(BMenuItem* item)
+{
+  std::scoped_lock guard(lock);
+  done = true;
+  chosen = item;
+  finished.notify_all();
+}
+
+BMenuItem* MenuTracker::Waiter::Wait()
+{
+  std::unique_lock guard(lock);
+  finished.wait(guard, [this] { return done; });
+  return chosen;
+}
+
+MenuTracker::MenuTracker(Setup setup)
+    : BLooper("menu tracker"), setup(std::move(setup)), sticky(this->setup.sticky),
+      submenuDeadline(B_INFINITE_TIMEOUT)
+{
+}
+
+MenuTracker::~MenuTracker() = default;
+
+void MenuTracker::Start()
+{
+  (void)PostMessage(kStartMessage);
+}
+
+void MenuTracker::MessageReceived(BMessage* message)
+{
+  if (ended)
+    return;
+  BPoint where;
+  const bool located = message->FindPoint("screen_where", &where) == B_OK;
+  switch (message->what) {
+  case kStartMessage:
+    Open(setup.root.get(), setup.where);
+    return;
+  case OpenTitleMessage: {
+    int32 index = -1;
+    if (message->FindInt32("index", &index) == B_OK) {
+      sticky = false;
+      OpenTitle(index);
+    }
+    return;
+  }
+  case CloseMessage:
+    End(-1, -1);
+    return;
+  case B_MOUSE_MOVED: {
+    bool exited = false;
+    if (located && message->FindBool("be:window_exited", &exited) != B_OK)
+      OnMoved(where);
+    return;
+  }
+  case B_MOUSE_DOWN:
+    if (located)
+      OnDown(where);
+    return;
+  case B_MOUSE_UP:
+    if (located)
+      OnUp(where);
+    return;
+  case B_KEY_DOWN: {
+    const char* bytes = nullptr;
+    if (message->FindString("bytes", &bytes) == B_OK)
+      OnKey(bytes);
+    return;
+  }
+  default:
+    BLooper::MessageReceived(message);
+  }
+}
+
+bigtime_t MenuTracker::NextDeadline()
+{
+  return submenuDeadline;
+}
+
+void MenuTracker::DeadlineReached()
+{
+  submenuDeadline = B_INFINITE_TIMEOUT;
+  if (!ended && !levels.empty())
+    OpenSubmenu(static_cast<int32>(levels.size()) - 1);
+}
+
+int32 MenuTracker::LevelAt(BPoint where) const
+{
+  for (auto i = static_cast<int32>(levels.size()) - 1; i >= 0; --i)
+    if (levels[static_cast<std::size_t>(i)].frame.Contains(where))
+      return i;
+  return -1;
+}
+
+int32 MenuTracker::TitleAt(BPoint where) const
+{
+  if (!setup.barFrame.IsValid() || !setup.barFrame.Contains(where))
+    return -1;
+  return setup.root->EntryAt(where - setup.barFrame.LeftTop());
+}
+
+void MenuTracker::OnMoved(BPoint where)
+{
+  if (const int32 level = LevelAt(where); level >= 0) {
+    Level& open = levels[static_cast<std::size_t>(level)];
+    const int32 index = open.model->EntryAt(where - open.frame.LeftTop());
+    if (index == open.selected)
+      return;
+    CloseAbove(level);
+    Select(level, open.model->Selectable(index) ? index : -1);
+    return;
+  }
+  // Along the bar, another title opens its menu at once.
+  if (const int32 title = TitleAt(where); title >= 0 && title != openTitle)
+    OpenTitle(title);
+}
+
+void MenuTracker::OnDown(BPoint where)
+{
+  if (LevelAt(where) >= 0) {
+    OnMoved(where);
+    return;
+  }
+  if (const int32 title = TitleAt(where); title >= 0) {
+    // A second click on the open title closes it.
+    if (title == openTitle && sticky) {
+      End(-1, -1);
+      return;
+    }
+    sticky = false;
+    OpenTitle(title);
+    return;
+  }
+  End(-1, -1);
+}
+
+void MenuTracker::OnUp(BPoint where)
+{
+  if (const int32 level = LevelAt(where); level >= 0) {
+    Level& open = levels[static_cast<std::size_t>(level)];
+    const int32 index = open.model->EntryAt(where - open.frame.LeftTop());
+    sticky = true;
+    if (!open.model->Selectable(index))
+      return;
+    if (open.model->entries[static_cast<std::size_t>(index)].submenu != nullptr) {
+      Select(level, index);
+      OpenSubmenu(level);
+      return;
+    }
+    End(level, index);
+    return;
+  }
+  if (const int32 title = TitleAt(where); title >= 0) {
+    // A title without a menu is chosen like an item.
+    const auto& entry = setup.root->entries[static_cast<std::size_t>(title)];
+    if (entry.submenu == nullptr && entry.enabled && title == openTitle) {
+      End(-2, title);
+      return;
+    }
+    sticky = true;
+    return;
+  }
+  // Releasing a press that opened the menus, away from them, closes them.
+  if (!sticky)
+    End(-1, -1);
+}
+
+void MenuTracker::OnKey(const char* bytes)
+{
+  if (bytes[0] == 0 || bytes[1] != 0)
+    return;
+  const auto key = static_cast<uint8>(bytes[0]);
+  if (key == B_ESCAPE) {
+    End(-1, -1);
+    return;
+  }
+  sticky = true;
+  if (levels.empty())
+    return;
+  const auto deepest = static_cast<int32>(levels.size()) - 1;
+  Level& open = levels.back();
+  switch (key) {
+  case B_DOWN_ARROW:
+  case B_UP_ARROW:
+    Select(deepest, open.model->Next(open.selected, key == B_DOWN_ARROW ? 1 : -1));
+    return;
+  case B_RIGHT_ARROW:
+    if (open.model->Selectable(open.selected) &&
+        open.model->entries[static_cast<std::size_t>(open.selected)].submenu != nullptr) {
+      OpenSubmenu(deepest);
+      Select(deepest + 1, levels.back().model->Next(-1, 1));
+    } else if (setup.barFrame.IsValid()) {
+      OpenTitle(setup.root->Next(openTitle, 1));
+      if (!levels.empty())
+        Select(0, levels.front().model->Next(-1, 1));
+    }
+    return;
+  case B_LEFT_ARROW:
+    if (deepest > 0) {
+      CloseAbove(deepest - 1);
+    } else if (setup.barFrame.IsValid()) {
+      OpenTitle(setup.root->Next(openTitle, -1));
+      if (!levels.empty())
+        Select(0, levels.front().model->Next(-1, 1));
+    }
+    return;
+  case B_ENTER:
+  case B_SPACE:
+    if (!open.model->Selectable(open.selected))
+      return;
+    if (open.model->entries[static_cast<std::size_t>(open.selected)].submenu != nullptr) {
+      OpenSubmenu(deepest);
+      Select(deepest + 1, levels.back().model->Next(-1, 1));
+      return;
+    }
+    End(deepest, open.selected);
+    return;
+  default:
+    return;
+  }
+}
+
+void MenuTracker::OpenTitle(int32 index)
+{
+  CloseAbove(-1);
+  openTitle = index;
+  BMessage shown(TitleMessage);
+  (void)shown.AddInt32("index", index);
+  (void)setup.owner.SendMessage(&shown);
+  if (index < 0)
+    return;
+  const auto& entry = setup.root->entries[static_cast<std::size_t>(index)];
+  if (entry.submenu == nullptr || !entry.enabled)
+    return;
+  const BRect title = setup.root->frames[static_cast<std::size_t>(index)];
+  Open(entry.submenu.get(), BPoint(setup.barFrame.left + title.left, setup.barFrame.bottom + 1));
+}
+
+void MenuTracker::Open(const MenuModel* model, BPoint leftTop)
+{
+  // Kept on the screen: moved back from its right and bottom edges.
+  const BRect screen = server_port().ScreenFrame();
+  BRect frame = model->bounds.OffsetToCopy(leftTop.x, leftTop.y);
+  if (screen.IsValid()) {
+    if (frame.right > screen.right)
+      frame.OffsetBy(screen.right - frame.right, 0);
+    if (frame.bottom > screen.bottom)
+      frame.OffsetBy(0, screen.bottom - frame.bottom);
+    frame.OffsetTo(std::max(frame.left, screen.left), std::max(frame.top, screen.top));
+  }
+  auto* window = new MenuWindow(frame.LeftTop(), setup.root, model, BMessenger(this));
+  levels.push_back({model, BMessenger(window), frame});
+  window->Show();
+}
+
+void MenuTracker::OpenSubmenu(int32 level)
+{
+  submenuDeadline = B_INFINITE_TIMEOUT;
+  const Level& open = levels[static_cast<std::size_t>(level)];
+  if (!open.model->Selectable(open.selected))
+    return;
+  const auto& entry = open.model->entries[static_cast<std::size_t>(open.selected)];
+  if (entry.submenu == nullptr || level + 1 < static_cast<int32>(levels.size()))
+    return;
+  const BRect item = open.model->frames[static_cast<std::size_t>(open.selected)];
+  BPoint leftTop(open.frame.right - 1, open.frame.top + item.top - MenuModel::Border);
+  // No room on the right: to the left of the menu instead.
+  const BRect screen = server_port().ScreenFrame();
+  if (screen.IsValid() && leftTop.x + entry.submenu->bounds.Width() > screen.right)
+    leftTop.x = open.frame.left - entry.submenu->bounds.Width() + 1;
+  Open(entry.submenu.get(), leftTop);
+}
+
+void MenuTracker::CloseAbove(int32 level)
+{
+  while (static_cast<int32>(levels.size()) > level + 1) {
+    (void)levels.back().window.SendMessage(B_QUIT_REQUESTED);
+    levels.pop_back();
+  }
+  submenuDeadline = B_INFINITE_TIMEOUT;
+}
+
+void MenuTracker::Select(int32 level, int32 index)
+{
+  Level& open = levels[static_cast<std::size_t>(level)];
+  if (index == open.selected)
+    return;
+  open.selected = index;
+  BMessage select(MenuWindow::SelectMessage);
+  (void)select.AddInt32("index", index);
+  (void)open.window.SendMessage(&select);
+  const bool hasSubmenu = open.model->Selectable(index) &&
+                          open.model->entries[static_cast<std::size_t>(index)].submenu != nullptr;
+  submenuDeadline = hasSubmenu ? system_time() + kSubmenuDelay : B_INFINITE_TIMEOUT;
+}
+
+void MenuTracker::End(int32 level, int32 index)
+{
+  // level -2 names a title of the bar, chosen itself.
+  const MenuModel::Entry* entry = nullptr;
+  if (level == -2)
+    entry = &setup.root->entries[static_cast<std::size_t>(index)];
+  else if (level >= 0)
+    entry = &levels[static_cast<std::size_t>(level)].model->entries[static_cast<std::size_t>(index)];
+  ended = true;
+  CloseAbove(-1);
+
+  BMessage title(TitleMessage);
+  (void)title.AddInt32("index", -1);
+  (void)setup.owner.SendMessage(&title);
+  BMessage chosen(ChosenMessage);
+  if (entry != nullptr)
+    (void)chosen.AddPointer("item", entry->item);
+  (void)setup.owner.SendMessage(&chosen);
+  if (setup.deliver && entry != nullptr && entry->message != nullptr)
+    (void)entry->target.SendMessage(entry->message.get());
+  if (setup.waiter != nullptr)
+    setup.waiter->Finish(entry != nullptr ? entry->item : nullptr);
+  Quit();
+}
