@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "AppDefs.h"
+#include "AppServerPort.h"
 #include "Entry.h"
 #include "HandlerRegistry.h"
 #include "Message.h"
@@ -37,6 +38,37 @@ bool IsApplicationSignature(const char* signature)
       return false;
   }
   return true;
+}
+
+// The program file's path, from /proc/self/exe.
+status_t GetProgramPath(char (&path)[PATH_MAX])
+{
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length < 0)
+    return status_from_errno(errno);
+  if (static_cast<size_t>(length) == sizeof path)
+    return B_NAME_TOO_LONG;
+  path[length] = '\0';
+  return B_OK;
+}
+
+// Opens the display for the calling thread, or ends the program saying why.
+void OpenDisplay(const char* signature)
+{
+  BString whyNot;
+  if (app_server_port().Open(whyNot) == B_OK)
+    return;
+  char path[PATH_MAX];
+  const char* program = signature;
+  if (GetProgramPath(path) == B_OK) {
+    const char* slash = std::strrchr(path, '/');
+    program = slash != nullptr ? slash + 1 : path;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", program, whyNot.String());
+  // Window threads may be running already, so the static objects they use
+  // must not be destroyed under them: leave without exit's clean-up.
+  std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -72,7 +104,13 @@ thread_id BApplication::Run()
     return B_BUSY;
   if (status_t status = PostMessageFirst(B_READY_TO_RUN); status != B_OK)
     return status;
+  OpenDisplay(Signature());
+  // From here a post wakes the display's wait; one made before is queued,
+  // and WaitForWork sees it.
+  SetWakeHook([] { app_server_port().Wake(); });
   RunLoop();
+  SetWakeHook(nullptr);
+  app_server_port().Close();
   return Thread();
 }
 
@@ -94,12 +132,8 @@ status_t BApplication::GetAppInfo(app_info* info) const
   if (info == nullptr)
     return B_BAD_VALUE;
   char program[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
-  if (length < 0)
-    return status_from_errno(errno);
-  if (static_cast<size_t>(length) == sizeof program)
-    return B_NAME_TOO_LONG;
-  program[length] = '\0';
+  if (status_t status = GetProgramPath(program); status != B_OK)
+    return status;
   entry_ref ref;
   if (status_t status = get_ref_for_path(program, &ref); status != B_OK)
     return status;
@@ -108,6 +142,35 @@ status_t BApplication::GetAppInfo(app_info* info) const
   std::strncpy(info->signature, Signature(), sizeof info->signature - 1);
   info->signature[sizeof info->signature - 1] = '\0';
   return B_OK;
+}
+
+void BApplication::SetCursor(const BCursor* cursor, bool sync)
+{
+  if (cursor == nullptr || cursor->InitCheck() != B_OK)
+    return;
+  if (cursor->IsStandard()) {
+    app_server_port().SetCursor(SystemCursor::Arrow, sync);
+    return;
+  }
+  CursorBitmap bitmap;
+  std::memcpy(bitmap.image, cursor->Image(), sizeof bitmap.image);
+  std::memcpy(bitmap.mask, cursor->Mask(), sizeof bitmap.mask);
+  bitmap.hotX = cursor->HotSpotX();
+  bitmap.hotY = cursor->HotSpotY();
+  app_server_port().SetCursor(bitmap, sync);
+}
+
+void BApplication::SetCursor(const void* cursorData)
+{
+  const BCursor cursor(cursorData);
+  SetCursor(&cursor, false);
+}
+
+void BApplication::WaitForWork(bigtime_t deadline)
+{
+  // With a message waiting the display is only polled, so that it is
+  // served between any two messages however full the queue.
+  app_server_port().WaitForEvents(IsMessageWaiting() ? 0 : deadline);
 }
 
 void BApplication::DispatchMessage(BMessage* message, BHandler* handler)

@@ -11,8 +11,17 @@
 // looper thread has ended. A looper that refuses stops the quitting, and the
 // application runs on; those that agreed are gone. Meanwhile the loop keeps
 // serving, so a looper that asks its user first (an alert) gets its answer.
-// Quit starts the same from any thread.
+// Quit starts the same from any thread. A window that was never shown has no
+// thread and is not asked: whoever made it deletes it.
+//
+// The display. Run opens it and makes the calling thread the display thread:
+// between any two messages the loop serves the display (input for the
+// windows, their frames, their commands), and it sleeps until either has
+// work. Run closes it before it returns. When no display can be opened, the
+// program writes one line on standard error, "<program>: cannot open a
+// display: <why>", and exits with status 1.
 
+#include "Cursor.h"
 #include "Looper.h"
 #include "Roster.h"
 #include "String.h"
@@ -58,12 +67,25 @@ public:
   // Any thread.
   [[nodiscard]] status_t GetAppInfo(app_info* info) const;
 
+  // Shows the cursor over the application's windows; a null cursor, or one
+  // that InitCheck refuses, changes nothing. With sync the call returns once
+  // the cursor is on the screen (at once while Run is not serving the
+  // display), so the application's thread must not wait for the caller
+  // meanwhile, by locking it or by a synchronous message. Any thread.
+  void SetCursor(const BCursor* cursor, bool sync = true);
+  // The same from 68 bytes of cursor data (such as B_HAND_CURSOR), without
+  // waiting.
+  void SetCursor(const void* cursorData);
+
 protected:
   // Handles the application's own messages (B_READY_TO_RUN, the answers of
   // loopers it asked to quit, the news of a looper thread's end) and passes
   // everything else to BLooper's. An override calls it for what it does not
   // handle itself.
   void DispatchMessage(BMessage* message, BHandler* handler) override;
+  // Serves the display until a message waits, WakeUp is called or deadline
+  // passes.
+  void WaitForWork(bigtime_t deadline) override;
 
 private:
   // Application thread.

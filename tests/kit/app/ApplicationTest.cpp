@@ -1,5 +1,6 @@
 #include <AppDefs.h>
 #include <Application.h>
+#include <Cursor.h>
 #include <Entry.h>
 #include <Looper.h>
 #include <Message.h>
@@ -12,10 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "HeadlessBackend.h"
 #include "Waiter.h"
 
 namespace {
@@ -120,6 +125,30 @@ public:
 private:
   std::thread thread;
 };
+
+// A cursor of one black pixel at the hot spot, row and column given.
+std::vector<uint8> DotCursor(uint8 row, uint8 column)
+{
+  std::vector<uint8> data(68, 0);
+  data[0] = 16;
+  data[1] = 1;
+  data[2] = row;
+  data[3] = column;
+  const uint8 bit = static_cast<uint8>(0x80 >> (column % 8));
+  data[4 + 2 * row + column / 8] = bit;
+  data[36 + 2 * row + column / 8] = bit;
+  return data;
+}
+
+// Whether the display shows exactly that cursor.
+bool Shows(const BCursor& cursor)
+{
+  const HeadlessCursor shown = HeadlessBackend::Default().Cursor();
+  return !shown.system && shown.bitmap.hotX == cursor.HotSpotX() &&
+         shown.bitmap.hotY == cursor.HotSpotY() &&
+         std::memcmp(shown.bitmap.image, cursor.Image(), 32) == 0 &&
+         std::memcmp(shown.bitmap.mask, cursor.Mask(), 32) == 0;
+}
 
 // posix ids of the program file, to compare with what the kit names.
 bool SameFile(const char* a, const char* b)
@@ -303,6 +332,83 @@ TEST(Application, GetAppInfoNamesTheProgramFile)
   EXPECT_EQ(app.Run(), Self());
   EXPECT_EQ(during.thread, Self());
   EXPECT_EQ(during.ref, before.ref);
+}
+
+TEST(ApplicationDeathTest, WithoutADisplayRunSaysWhyInOneLineAndExits)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Journal journal;
+  TestApp app(journal);
+  EXPECT_EXIT(
+      {
+        HeadlessBackend::Default().SetDisplayAvailable(false);
+        app.Run();
+      },
+      testing::ExitedWithCode(1), "^app_kit_tests: cannot open a display: [^\n]+\n$");
+}
+
+TEST(Application, RunServesTheDisplayWhileItRuns)
+{
+  HeadlessBackend& display = HeadlessBackend::Default();
+  const auto early = DotCursor(3, 4);
+  const auto fromDriver = DotCursor(7, 9);
+  const auto fromTheLoop = DotCursor(12, 1);
+  const BCursor earlyCursor(early.data()), driverCursor(fromDriver.data()),
+      loopCursor(fromTheLoop.data());
+
+  class CursorApp : public TestApp {
+  public:
+    CursorApp(Journal& journal, const BCursor& early, const BCursor& loop)
+        : TestApp(journal), journal(journal), early(early), loop(loop)
+    {
+    }
+    void ReadyToRun() override
+    {
+      // What was asked before Run is carried out once the display opens.
+      journal.Add(Shows(early) ? "early cursor shown" : "early cursor missing");
+    }
+    void MessageReceived(BMessage* message) override
+    {
+      if (message->what != 'CURS') {
+        TestApp::MessageReceived(message);
+        return;
+      }
+      // The loop's own thread is the display thread: no wait for itself.
+      SetCursor(&loop, true);
+      journal.Add(Shows(loop) ? "loop cursor shown" : "loop cursor missing");
+    }
+
+  private:
+    Journal& journal;
+    const BCursor& early;
+    const BCursor& loop;
+  };
+
+  Journal journal;
+  CursorApp app(journal, earlyCursor, loopCursor);
+  // Before Run nothing serves the display, and a synchronous call does not wait.
+  app.SetCursor(&earlyCursor, true);
+  Driver driver([&] {
+    ASSERT_TRUE(journal.WaitFor("early cursor shown"));
+    app.SetCursor(&driverCursor, true);
+    EXPECT_TRUE(Shows(driverCursor));
+    app.SetCursor(B_HAND_CURSOR);
+    ASSERT_TRUE(Waiter::PollUntil([&] {
+      const HeadlessCursor shown = display.Cursor();
+      return shown.system && shown.systemCursor == SystemCursor::Arrow;
+    }));
+    const BMessage set('CURS');
+    BMessage reply;
+    ASSERT_EQ(BMessenger(&app).SendMessage(&set, &reply, kAnswerTimeout), B_OK);
+    app.Quit();
+  });
+  EXPECT_EQ(app.Run(), Self());
+  EXPECT_TRUE(journal.Has("early cursor shown"));
+  EXPECT_TRUE(journal.Has("loop cursor shown"));
+
+  // Run closed the display: a synchronous call from another thread returns.
+  auto after = std::async(std::launch::async, [&] { app.SetCursor(&driverCursor, true); });
+  EXPECT_EQ(after.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 } // namespace
