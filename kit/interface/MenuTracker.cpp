@@ -17,21 +17,6 @@ constexpr bigtime_t kSubmenuDelay = 150000;
 
 } // namespace
 
-void MenuTracker::Waiter::Finish(BMenuItem* item)
-{
-  std::scoped_lock guard(lock);
-  done = true;
-  chosen = item;
-  finished.notify_all();
-}
-
-BMenuItem* MenuTracker::Waiter::Wait()
-{
-  std::unique_lock guard(lock);
-  finished.wait(guard, [this] { return done; });
-  return chosen;
-}
-
 MenuTracker::MenuTracker(Setup setup)
     : BLooper("menu tracker"), setup(std::move(setup)), sticky(this->setup.sticky),
       submenuDeadline(B_INFINITE_TIMEOUT)

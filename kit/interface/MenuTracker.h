@@ -10,14 +10,13 @@
 // The tracker quits itself when the tracking ends, having closed its
 // windows and told whoever asked.
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Looper.h"
 #include "Messenger.h"
 #include "Rect.h"
+#include "Rendezvous.h"
 
 class BMenuItem;
 class MenuModel;
@@ -33,19 +32,8 @@ public:
   static constexpr uint32 TitleMessage = 'mttl';
   static constexpr uint32 ChosenMessage = 'mchs';
 
-  // What a synchronous Go waits on.
-  class Waiter {
-  public:
-    void Finish(BMenuItem* item);
-    // Blocks until the tracking ends; the item chosen, or null.
-    BMenuItem* Wait();
-
-  private:
-    std::mutex lock; // guards done and chosen
-    std::condition_variable finished;
-    bool done = false;
-    BMenuItem* chosen = nullptr;
-  };
+  // What a synchronous Go waits on: the item chosen, or null.
+  using Waiter = Rendezvous<BMenuItem*>;
 
   struct Setup {
     // A bar's row (its titles, each with its menu), or one menu to pop up.
