@@ -1,0 +1,23 @@
+#pragma once
+
+// One row of the main window's monitor registry: an info that an add-on
+// offers. Rows are copied by value and never removed, so a row's index in
+// the registry names it for good.
+
+#include <SupportDefs.h>
+
+class ChartView;
+
+struct MonitorEntry {
+  // The add-on file's leaf name, in a buffer shared by all rows of that
+  // add-on; the window owns the buffer.
+  const char* addonName;
+  // Texts of the info object that the scan made; that object is never
+  // destroyed, so they stay readable after its image has been unloaded.
+  const char* name;
+  const char* category;
+  int32 infoIndex; // within the add-on
+  bool active;     // a chart shows the info
+  int32 location;  // -1; only the diagnostic dump shows it
+  ChartView* chart; // the chart on show; null unless active
+};

@@ -1,0 +1,317 @@
+#include "TarvoWin.h"
+
+#include <Alert.h>
+#include <Application.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Path.h>
+#include <String.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include "ChartView.h"
+#include "StatusBar.h"
+#include "VantlerSettings.h"
+
+namespace {
+
+const BRect mainWindowRect(100, 100, 800, 400);
+
+const char helpText[] =
+  "Right now the menu structure is still not working the way it should be.\n\n"
+  "However, I have added an add-on architecture, so if you want to monitor a specific item you "
+  "just need to have that add on in the add-ons directory.\n\n"
+  "Currently I only have free memory, free threads and the lm78 monitor driver, so you can see "
+  "the motherboard temperature";
+
+// Info objects live until the process ends: the registry and the charts
+// borrow them, and nobody may free them (once the scan has unloaded an
+// image, no code is left to destroy its object with). They are listed here
+// so that they stay reachable.
+void KeepForProcess(MasterTarvoInfo* object)
+{
+  static std::mutex lock; // guards kept
+  static auto* kept = new std::vector<MasterTarvoInfo*>;
+  std::scoped_lock hold(lock);
+  kept->push_back(object);
+}
+
+// The image's factory, or null when it has none (or the image is invalid).
+InfoClassFactory FindFactory(image_id image)
+{
+  void* symbol = nullptr;
+  if (get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &symbol) != B_OK)
+    return nullptr;
+  return reinterpret_cast<InfoClassFactory>(symbol);
+}
+
+} // namespace
+
+TarvoWin::TarvoWin()
+  : BWindow(mainWindowRect, "Vantler", B_TITLED_WINDOW, 0, B_CURRENT_WORKSPACE)
+{
+  std::cout << "TarvoWin::TarvoWin()" << std::endl;
+  addonDir = GetAddonDirectory();
+
+  const BString welcome = BString("Welcome to Vantler, send suggestions/comments to ") << ContactEmail;
+  statusBar = new StatusBar(Bounds(), "statusBar", welcome.String(),
+                            B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+  AddChild(statusBar);
+
+  menuBar = new BMenuBar(Bounds(), "menuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW,
+                         true);
+  auto* fileMenu = new BMenu("File", B_ITEMS_IN_COLUMN);
+  fileMenu->AddItem(new BMenuItem("About", new BMessage('BOUT')));
+  fileMenu->AddItem(new BMenuItem("Quit", new BMessage('QUIT')));
+  menuBar->AddItem(fileMenu);
+  addMenu = new BMenu("Add", B_ITEMS_IN_COLUMN);
+  menuBar->AddItem(addMenu);
+
+  Lock();
+  removeMenu = new BMenu("Remove", B_ITEMS_IN_COLUMN);
+  menuBar->AddItem(removeMenu);
+  auto* preferencesMenu = new BMenu("Preferences", B_ITEMS_IN_COLUMN);
+  auto* noItems = new BMenuItem("No items to change", nullptr);
+  noItems->SetEnabled(false);
+  preferencesMenu->AddItem(noItems);
+  preferencesMenu->AddSeparatorItem();
+  auto* general = new BMenuItem("General preferences", nullptr);
+  general->SetEnabled(false);
+  preferencesMenu->AddItem(general);
+  menuBar->AddItem(preferencesMenu);
+  auto* helpMenu = new BMenu("Help!", B_ITEMS_IN_COLUMN);
+  helpMenu->AddItem(new BMenuItem("How does it work?", new BMessage('HELP')));
+  menuBar->AddItem(helpMenu);
+  AddChild(menuBar);
+  Unlock();
+
+  GetMonitorEntries();
+  UpdateMenu();
+}
+
+TarvoWin::~TarvoWin()
+{
+  std::cout << "TarvoWin::~TarvoWin()" << std::endl;
+}
+
+void TarvoWin::MessageReceived(BMessage* message)
+{
+  switch (message->what) {
+  case 'ADD':
+    AddChart(message);
+    return;
+  case 'REM':
+    RemoveChart(message);
+    return;
+  case 'HELP':
+    ShowHelp();
+    return;
+  case 'QUIT':
+    (void)QuitRequested();
+    return;
+  default:
+    // 'BOUT' too: the program has no About window yet.
+    BWindow::MessageReceived(message);
+  }
+}
+
+bool TarvoWin::QuitRequested()
+{
+  std::cout << "TarvoWin::QuitRequested()" << std::endl;
+  (void)be_app->PostMessage(B_QUIT_REQUESTED);
+  return true;
+}
+
+void TarvoWin::FrameResized(float, float)
+{
+  std::cout << "TarvoWin::FrameResized()" << std::endl;
+  RedoChartViews();
+}
+
+std::unique_ptr<BDirectory> TarvoWin::GetAddonDirectory()
+{
+  // Each failure leaves what follows unset, and an unset directory lists
+  // nothing.
+  (void)be_app->GetAppInfo(&appInfo);
+  addonEntry = std::make_unique<BEntry>(&appInfo.ref, false);
+  (void)addonEntry->GetParent(addonEntry.get());
+  BPath path(addonEntry.get());
+  (void)path.Append("./add-ons", false);
+  return std::make_unique<BDirectory>(path.Path());
+}
+
+void TarvoWin::GetMonitorEntries()
+{
+  (void)addonDir->Rewind();
+  while (addonDir->GetNextEntry(addonEntry.get(), false) == B_OK) {
+    auto leaf = std::make_unique<char[]>(B_FILE_NAME_LENGTH);
+    (void)addonEntry->GetName(leaf.get());
+    // The leaf name alone: the loader looks it up in the add-on folder.
+    addonImage = load_add_on(leaf.get());
+    infoFactory = FindFactory(addonImage);
+    // A factory may give no object when it runs out of memory.
+    info = infoFactory != nullptr ? infoFactory() : nullptr;
+    if (info != nullptr) {
+      KeepForProcess(info);
+      std::cout << "Addon " << leaf.get() << " has " << info->NumberOfInfos() << " sub units "
+                << std::endl;
+      for (int i = 0; i < info->NumberOfInfos(); ++i)
+        entries.push_back({leaf.get(), info->Name(i), info->Category(i), i, false, -1, nullptr});
+      if (!entries.empty() && entries.back().addonName == leaf.get())
+        addonNames.push_back(std::move(leaf));
+    }
+    // Also for a file that did not load, whose invalid id is refused.
+    (void)unload_add_on(addonImage);
+  }
+}
+
+void TarvoWin::PrintEntries()
+{
+  for (const MonitorEntry& entry : entries) {
+    std::cout << entry.addonName << " : " << entry.infoIndex << std::endl;
+    std::cout << "\tname     = " << entry.name << std::endl;
+    std::cout << "\tcategory = " << entry.category << std::endl;
+    std::cout << "\tactive   = " << (entry.active ? 1 : 0) << std::endl;
+    std::cout << "\tlocation = " << entry.location << std::endl;
+    std::cout << std::endl;
+  }
+}
+
+void TarvoWin::UpdateMenu()
+{
+  Lock();
+  for (BMenu* menu : {addMenu, removeMenu}) {
+    for (int32 count = menu->CountItems(); count > 0; --count)
+      delete menu->RemoveItem(static_cast<int32>(0));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MonitorEntry& entry = entries[i];
+    BMenu* target = entry.active ? removeMenu : addMenu;
+    BMenu* submenu = nullptr;
+    for (int32 index = 0; index < target->CountItems() && submenu == nullptr; ++index) {
+      if (std::strcmp(target->ItemAt(index)->Label(), entry.category) == 0)
+        submenu = target->ItemAt(index)->Submenu();
+    }
+    if (submenu == nullptr) {
+      submenu = new BMenu(entry.category, B_ITEMS_IN_COLUMN);
+      target->AddItem(submenu);
+    }
+    auto* message = new BMessage(entry.active ? 'REM' : 'ADD');
+    (void)message->AddInt32("Number", static_cast<int32>(i));
+    submenu->AddItem(new BMenuItem(entry.name, message));
+  }
+  Unlock();
+}
+
+void TarvoWin::RedoChartViews()
+{
+  std::cout << "TarvoWin::RedoChartViews()" << std::endl;
+  const size_t count = chartOrder.size();
+  Lock();
+  for (size_t p = 0; p < count; ++p) {
+    ChartView* chart = entries[chartOrder[p]].chart;
+    // A chart that is not attached yet is simply not found.
+    (void)RemoveChild(chart);
+    const float width = Bounds().right;
+    const float left = static_cast<float>(p) * width / static_cast<float>(count);
+    const float right = static_cast<float>(p + 1) * width / static_cast<float>(count);
+    const float top = menuBar->Frame().bottom;
+    const float bottom = statusBar->Frame().top;
+    chart->MoveTo(left, top);
+    chart->ResizeTo(right - left, bottom - top);
+    AddChild(chart);
+  }
+  Unlock();
+}
+
+void TarvoWin::AddChart(const BMessage* message)
+{
+  int32 n = 0;
+  if (message->FindInt32("Number", &n) != B_OK) {
+    std::cout << "OOPS" << std::endl;
+    return;
+  }
+  std::cout << "  Add requested for " << n << std::endl;
+  if (n < 0 || static_cast<size_t>(n) >= entries.size() || entries[n].active)
+    return;
+  MonitorEntry& entry = entries[n];
+
+  // Loaded for the chart and kept: the chart calls into the add-on's code
+  // for as long as the process runs.
+  addonImage = load_add_on(entry.addonName);
+  infoFactory = FindFactory(addonImage);
+  if (infoFactory == nullptr) {
+    // Nothing uses an image without a factory (an invalid id is refused).
+    (void)unload_add_on(addonImage);
+    return;
+  }
+  std::cout << "  Adding " << entry.name << "[" << entry.infoIndex << "] ... " << std::endl;
+  info = infoFactory();
+  if (info == nullptr) {
+    (void)unload_add_on(addonImage);
+    return;
+  }
+  KeepForProcess(info);
+
+  entry.chart = new ChartView(BRect(0, 0, 0, 0), "chartView", info, entry.infoIndex);
+  entry.active = true;
+  chartOrder.push_back(n);
+  RedoChartViews();
+  UpdateMenu();
+}
+
+void TarvoWin::RemoveChart(const BMessage* message)
+{
+  int32 n = 0;
+  if (message->FindInt32("Number", &n) != B_OK) {
+    std::cout << "OOPS" << std::endl;
+    return;
+  }
+  if (n < 0 || static_cast<size_t>(n) >= entries.size() || !entries[n].active)
+    return;
+  MonitorEntry& entry = entries[n];
+  std::cout << "  Removing " << n << " : " << entry.name << "[" << entry.infoIndex << "] ... "
+            << std::endl;
+  entry.active = false;
+
+  Lock();
+  std::cout << "Result of RemoveChild:";
+  const bool removed = RemoveChild(entry.chart);
+  std::cout << (removed ? 1 : 0) << std::endl;
+  delete entry.chart;
+  Unlock();
+  entry.chart = nullptr;
+  std::cout << "Still alive" << std::endl;
+
+  const auto found = std::find(chartOrder.begin(), chartOrder.end(), n);
+  if (found == chartOrder.end()) {
+    std::cerr << "TarvoWin: the chart of row " << n << " is on show but not laid out\n";
+    std::abort();
+  }
+  for (auto passed = chartOrder.begin(); passed != found; ++passed)
+    std::cout << "Advancing pointer by 1, p = " << *passed << std::endl;
+  // The position past the last one: the number of charts still counted.
+  std::cout << "end() = " << chartOrder.size() << std::endl;
+  std::cout << "Still alive" << std::endl;
+  std::cout << "p = " << n << std::endl;
+  chartOrder.erase(found);
+  std::cout << "Still alive" << std::endl;
+
+  RedoChartViews();
+  UpdateMenu();
+}
+
+void TarvoWin::ShowHelp()
+{
+  auto* alert = new BAlert("How does it work?", helpText, "I feel enlightened now", nullptr,
+                           nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+  alert->SetShortcut(0, B_ESCAPE);
+  // Runs on its own and deletes itself once its button is pressed.
+  (void)alert->Go(nullptr);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The main window: the menu bar, the charts side by side below it and the
+// status bar, built from the registry of the infos that the add-ons in the
+// program's "add-ons" folder offer. Every command, layout and resize runs
+// in the window's thread; the construction, the add-on scan included, runs
+// in the thread that makes the window, before it is shown.
+//
+// The trace lines on standard output are part of the window's behaviour.
+
+#include <memory>
+#include <vector>
+
+#include <AddOnImage.h>
+#include <Roster.h>
+#include <Window.h>
+
+#include "MasterTarvoInfo.h"
+#include "MonitorEntry.h"
+
+class BDirectory;
+class BEntry;
+class BMenu;
+class BMenuBar;
+class StatusBar;
+
+class TarvoWin : public BWindow {
+public:
+  // Needs the application object, for the program's own file.
+  TarvoWin();
+  ~TarvoWin() override;
+
+  // 'ADD' and 'REM' with the int32 "Number", a registry index, add and
+  // remove that row's chart; 'HELP' shows the help alert; 'QUIT' asks the
+  // application to quit.
+  void MessageReceived(BMessage* message) override;
+  // Asks the application to quit, and agrees.
+  bool QuitRequested() override;
+  // Lays the charts out again.
+  void FrameResized(float width, float height) override;
+
+  // The "add-ons" folder beside the program file. A missing folder gives a
+  // directory whose listing is empty.
+  std::unique_ptr<BDirectory> GetAddonDirectory();
+  // Loads every file of the add-on folder by its leaf name and appends a
+  // row for each info its factory's object offers; a file that is no
+  // add-on, has no factory or whose factory gives no object is skipped
+  // without a word. Every image is unloaded again.
+  void GetMonitorEntries();
+  // The registry, six lines a row.
+  void PrintEntries();
+  // Rebuilds "Add" (the rows not on show) and "Remove" (those on show),
+  // one submenu per category.
+  void UpdateMenu();
+  // Lays the charts out side by side, in the order they were added, from
+  // the menu bar's bottom edge to the status bar's top edge.
+  void RedoChartViews();
+
+  // The registry, and the registry indexes of the charts from left to right.
+  const std::vector<MonitorEntry>& Entries() const { return entries; }
+  const std::vector<int32>& ChartOrder() const { return chartOrder; }
+
+private:
+  void AddChart(const BMessage* message);
+  void RemoveChart(const BMessage* message);
+  void ShowHelp();
+
+  BMenuBar* menuBar;     // a child
+  StatusBar* statusBar;  // a child
+  BMenu* addMenu;        // in menuBar
+  BMenu* removeMenu;     // in menuBar
+  std::vector<MonitorEntry> entries;
+  std::vector<int32> chartOrder;
+  std::unique_ptr<BDirectory> addonDir;
+  // The program file, then its folder, then the scan's cursor.
+  std::unique_ptr<BEntry> addonEntry;
+  app_info appInfo;
+  image_id addonImage = B_ERROR;         // of the latest load
+  MasterTarvoInfo* info = nullptr;       // of the latest load; never destroyed
+  InfoClassFactory infoFactory = nullptr; // of the latest load
+  // The leaf-name buffers the rows point to, one per listed add-on.
+  std::vector<std::unique_ptr<char[]>> addonNames;
+};

@@ -1,0 +1,708 @@
+// The main window against the add-on folder beside this test: the registry
+// its scan builds, the menus, the chart commands with their trace, the
+// layout of the charts, resizing, help and quitting. Folders of other
+// content are tried by a copy of this program in a folder of its own.
+
+#include <TarvoWin.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Application.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <SeparatorItem.h>
+#include <Messenger.h>
+#include <StringView.h>
+
+#include "AddOnTesting.h"
+#include "ChartView.h"
+#include "HeadlessDisplay.h"
+#include "StatusBar.h"
+#include "TarvoApp.h"
+#include "VantlerSettings.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSignature = "application/x.vnd.tolvane.vantler";
+
+// What the scan of this test's add-on folder writes: the files in name
+// order are FactoryIsData, Folder, NoFactory, NullFactory, ReadMe.txt,
+// Tangle, ThreeInfos, TwoCategories and ZeroInfos.
+const std::vector<std::string> scanTrace = {
+  "TarvoWin::TarvoWin()",
+  "Addon Tangle has 1 sub units ",
+  "Addon ThreeInfos has 3 sub units ",
+  "Addon TwoCategories has 3 sub units ",
+  "Addon ZeroInfos has 0 sub units ",
+};
+
+struct Row {
+  const char* addon;
+  const char* name;
+  const char* category;
+  int32 infoIndex;
+};
+
+// The registry that scan gives.
+const std::vector<Row> rows = {
+  {"Tangle", "Greek", "Fixture", 0},
+  {"ThreeInfos", "First", "Fixture", 0},
+  {"ThreeInfos", "Second", "Fixture", 1},
+  {"ThreeInfos", "Third", "Fixture", 2},
+  {"TwoCategories", "Alpha", "Greek", 0},
+  {"TwoCategories", "Aleph", "Hebrew", 1},
+  {"TwoCategories", "Beta", "Greek", 2},
+};
+
+const char initialAdd[] = "Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}, "
+                          "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}";
+
+std::vector<std::string> Lines(const std::string& text)
+{
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The lines the window writes, without those of the charts it makes.
+std::vector<std::string> WindowLines(const std::string& text)
+{
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(text)) {
+    const bool chart = line.starts_with("ChartView::") || line.starts_with("CircArray::") ||
+                       line.starts_with("Destructing CircArray") || line.starts_with("infoIndex = ");
+    if (!chart)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// The diagnostic dump of rows, all of them not on show.
+std::string Dump(const std::vector<Row>& registry)
+{
+  std::string dump;
+  for (const Row& row : registry) {
+    dump += std::string(row.addon) + " : " + std::to_string(row.infoIndex) + "\n";
+    dump += std::string("\tname     = ") + row.name + "\n";
+    dump += std::string("\tcategory = ") + row.category + "\n";
+    dump += "\tactive   = 0\n\tlocation = -1\n\n";
+  }
+  return dump;
+}
+
+// A menu's items, with their submenus, messages and state, in one line.
+std::string Describe(const BMenu* menu)
+{
+  std::string text;
+  for (int32 i = 0; i < menu->CountItems(); ++i) {
+    const BMenuItem* item = menu->ItemAt(i);
+    if (i > 0)
+      text += ", ";
+    if (dynamic_cast<const BSeparatorItem*>(item) != nullptr) {
+      text += "---";
+      continue;
+    }
+    text += item->Label();
+    if (item->Submenu() != nullptr)
+      text += " {" + Describe(item->Submenu()) + "}";
+    if (const BMessage* message = item->Message(); message != nullptr) {
+      text += " " + Code(message->what);
+      int32 number = 0;
+      if (message->FindInt32("Number", &number) == B_OK)
+        text += " " + std::to_string(number);
+    }
+    if (item->Shortcut() != 0)
+      text += " (shortcut)";
+    if (!item->IsEnabled())
+      text += " (disabled)";
+  }
+  return text;
+}
+
+BMenuBar* MenuBarOf(const BWindow* window)
+{
+  return static_cast<BMenuBar*>(window->FindView("menuBar"));
+}
+
+const BMenu* TopMenu(const BWindow* window, const char* title)
+{
+  const BMenuBar* bar = MenuBarOf(window);
+  for (int32 i = 0; i < bar->CountItems(); ++i)
+    if (std::strcmp(bar->ItemAt(i)->Label(), title) == 0)
+      return bar->ItemAt(i)->Submenu();
+  return nullptr;
+}
+
+// Every menu below menu is laid out in a column.
+bool AllInColumns(const BMenu* menu)
+{
+  for (int32 i = 0; i < menu->CountItems(); ++i) {
+    const BMenu* submenu = menu->ItemAt(i)->Submenu();
+    if (submenu != nullptr && (submenu->Layout() != B_ITEMS_IN_COLUMN || !AllInColumns(submenu)))
+      return false;
+  }
+  return true;
+}
+
+std::string DescribeMenus(const BWindow* window)
+{
+  return "Add: " + Describe(TopMenu(window, "Add")) + "\nRemove: " +
+         Describe(TopMenu(window, "Remove"));
+}
+
+std::string Describe(BRect r)
+{
+  std::ostringstream text;
+  text << "BRect(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+  return text.str();
+}
+
+BMessage Numbered(uint32 what, int32 number)
+{
+  BMessage message(what);
+  (void)message.AddInt32("Number", number);
+  return message;
+}
+
+// Waits until the window has handled everything posted to it before.
+void Sync(BWindow* window)
+{
+  BMessage reply;
+  ASSERT_EQ(BMessenger(window).SendMessage('SYNC', &reply), B_OK);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    CaptureStdout();
+    window = new TarvoWin;
+    scanOutput = GetCapturedStdout();
+  }
+  void TearDown() override
+  {
+    if (window == nullptr)
+      return;
+    CaptureStdout();
+    QuitWindow(window);
+    GetCapturedStdout();
+  }
+
+  void Show()
+  {
+    window->Show();
+    serverWindow = ServerWindow("Vantler");
+    ASSERT_NE(serverWindow, 0);
+  }
+  // Posts message and returns what the window wrote while handling it.
+  std::string Command(const BMessage& message)
+  {
+    CaptureStdout();
+    EXPECT_EQ(window->PostMessage(&message), B_OK);
+    Sync(window);
+    return GetCapturedStdout();
+  }
+  std::string Command(uint32 what, int32 number) { return Command(Numbered(what, number)); }
+  template <typename F>
+  auto Locked(F f)
+  {
+    return ::Locked(window, f);
+  }
+  // The frame of the chart of row n.
+  BRect ChartFrame(int32 n)
+  {
+    return Locked([&] {
+      const ChartView* chart = window->Entries()[n].chart;
+      return chart != nullptr ? chart->Frame() : BRect(-1, -1, -1, -1);
+    });
+  }
+  float MenuBarBottom() { return Locked([&] { return MenuBarOf(window)->Frame().bottom; }); }
+  float StatusBarTop() { return Locked([&] { return window->FindView("statusBar")->Frame().top; }); }
+
+  HeadlessDisplay display;
+  BApplication app{kSignature};
+  TarvoWin* window = nullptr;
+  std::string scanOutput;
+  int32 serverWindow = 0;
+};
+
+TEST_F(MainWindowTest, ScanListsTheAddOnsInNameOrderAndSkipsWhatIsNoAddOn)
+{
+  EXPECT_EQ(Lines(scanOutput), scanTrace);
+
+  const std::vector<MonitorEntry>& entries = window->Entries();
+  ASSERT_EQ(entries.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_STREQ(entries[i].addonName, rows[i].addon);
+    EXPECT_STREQ(entries[i].name, rows[i].name);
+    EXPECT_STREQ(entries[i].category, rows[i].category);
+    EXPECT_EQ(entries[i].infoIndex, rows[i].infoIndex);
+    EXPECT_FALSE(entries[i].active);
+    EXPECT_EQ(entries[i].location, -1);
+    EXPECT_EQ(entries[i].chart, nullptr);
+  }
+  // The rows of one add-on share one name buffer; add-ons have their own.
+  EXPECT_EQ(entries[1].addonName, entries[2].addonName);
+  EXPECT_EQ(entries[1].addonName, entries[3].addonName);
+  EXPECT_EQ(entries[4].addonName, entries[6].addonName);
+  EXPECT_NE(entries[0].addonName, entries[1].addonName);
+  EXPECT_NE(entries[3].addonName, entries[4].addonName);
+  EXPECT_TRUE(window->ChartOrder().empty());
+
+  // Every image is unloaded, and the texts stay readable.
+  for (const char* leaf : {"Tangle", "ThreeInfos", "TwoCategories", "ZeroInfos", "NullFactory",
+                           "NoFactory", "FactoryIsData"})
+    EXPECT_FALSE(IsMapped(AddOnPath(leaf))) << leaf;
+
+  CaptureStdout();
+  window->PrintEntries();
+  EXPECT_EQ(GetCapturedStdout(), Dump(rows));
+}
+
+TEST_F(MainWindowTest, WindowMenuBarAndStatusBarAsBuilt)
+{
+  EXPECT_EQ(window->Frame(), BRect(100, 100, 800, 400));
+  EXPECT_STREQ(window->Title(), "Vantler");
+  EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
+  EXPECT_EQ(window->Flags(), 0u);
+
+  const BMenuBar* bar = MenuBarOf(window);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Layout(), B_ITEMS_IN_ROW);
+  EXPECT_EQ(bar->ResizingMode(), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+  EXPECT_EQ(Describe(bar),
+            "File {About BOUT, Quit QUIT}, "
+            "Add {" + std::string(initialAdd) + "}, "
+            "Remove {}, "
+            "Preferences {No items to change (disabled), ---, General preferences (disabled)}, "
+            "Help! {How does it work? HELP}");
+  EXPECT_TRUE(AllInColumns(bar));
+
+  auto* status = static_cast<StatusBar*>(window->FindView("statusBar"));
+  ASSERT_NE(status, nullptr);
+  font_height height;
+  be_plain_font->GetHeight(&height);
+  const float barHeight = height.ascent + height.descent + 4;
+  EXPECT_EQ(status->Frame(), BRect(-1, 301 - barHeight, 701, 301)) << Describe(status->Frame());
+  EXPECT_EQ(status->ResizingMode(), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+  EXPECT_EQ(status->Border(), B_FANCY_BORDER);
+  EXPECT_EQ(std::string(status->Text()),
+            std::string("Welcome to Vantler, send suggestions/comments to ") + ContactEmail);
+  auto* text = static_cast<BStringView*>(status->FindView("stringView"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Parent(), status);
+  EXPECT_EQ(text->Frame(), BRect(2, 2, 700, barHeight - 2)) << Describe(text->Frame());
+  EXPECT_EQ(text->ResizingMode(), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+  EXPECT_STREQ(text->Text(), status->Text());
+  status->SetText("Changed");
+  EXPECT_STREQ(text->Text(), "Changed");
+}
+
+TEST_F(MainWindowTest, AddingAChartLoadsItsAddOnAgainAndMovesItsRowToRemove)
+{
+  Show();
+  const std::string output = Command('ADD', 1);
+  EXPECT_EQ(WindowLines(output), (std::vector<std::string>{
+    "  Add requested for 1",
+    "  Adding First[0] ... ",
+    "TarvoWin::RedoChartViews()",
+  }));
+  // The chart was made for the row's info and attached once it was placed.
+  const std::vector<std::string> lines = Lines(output);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "infoIndex = 0"), lines.end()) << output;
+
+  Locked([&] {
+    EXPECT_EQ(window->ChartOrder(), std::vector<int32>{1});
+    const MonitorEntry& entry = window->Entries()[1];
+    EXPECT_TRUE(entry.active);
+    ASSERT_NE(entry.chart, nullptr);
+    EXPECT_EQ(window->ChildAt(window->CountChildren() - 1), entry.chart);
+    EXPECT_STREQ(entry.chart->Name(), "chartView");
+    EXPECT_EQ(DescribeMenus(window),
+              "Add: Fixture {Greek ADD 0, Second ADD 2, Third ADD 3}, "
+              "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}\n"
+              "Remove: Fixture {First REM 1}");
+    EXPECT_TRUE(AllInColumns(TopMenu(window, "Add")));
+    EXPECT_TRUE(AllInColumns(TopMenu(window, "Remove")));
+  });
+  // One chart spans the window, from the menu bar to the status bar.
+  EXPECT_EQ(ChartFrame(1), BRect(0, MenuBarBottom(), 700, StatusBarTop()));
+  // The image loaded for the chart stays.
+  EXPECT_TRUE(IsMapped(AddOnPath("ThreeInfos")));
+}
+
+TEST_F(MainWindowTest, ThreeChartsShareTheWidthAndTheMiddleOneIsRemoved)
+{
+  Show();
+  for (int32 n : {1, 2, 3})
+    Command('ADD', n);
+  const float top = MenuBarBottom(), bottom = StatusBarTop();
+  EXPECT_EQ(ChartFrame(1), BRect(0, top, 700.0f / 3, bottom));
+  EXPECT_EQ(ChartFrame(2), BRect(700.0f / 3, top, 1400.0f / 3, bottom));
+  EXPECT_EQ(ChartFrame(3), BRect(1400.0f / 3, top, 700, bottom));
+  Locked([&] {
+    EXPECT_EQ(window->ChartOrder(), (std::vector<int32>{1, 2, 3}));
+    // The category went from "Add", which now starts with the next one.
+    EXPECT_EQ(DescribeMenus(window),
+              "Add: Fixture {Greek ADD 0}, Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}\n"
+              "Remove: Fixture {First REM 1, Second REM 2, Third REM 3}");
+  });
+
+  const std::string output = Command('REM', 2);
+  EXPECT_EQ(WindowLines(output), (std::vector<std::string>{
+    "  Removing 2 : Second[1] ... ",
+    "Result of RemoveChild:1",
+    "Still alive",
+    "Advancing pointer by 1, p = 1",
+    "end() = 3",
+    "Still alive",
+    "p = 2",
+    "Still alive",
+    "TarvoWin::RedoChartViews()",
+  }));
+  const std::vector<std::string> lines = Lines(output);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ChartView::~ChartView()"), lines.end()) << output;
+
+  EXPECT_EQ(ChartFrame(1), BRect(0, top, 350, bottom));
+  EXPECT_EQ(ChartFrame(3), BRect(350, top, 700, bottom));
+  Locked([&] {
+    EXPECT_EQ(window->ChartOrder(), (std::vector<int32>{1, 3}));
+    EXPECT_FALSE(window->Entries()[2].active);
+    EXPECT_EQ(window->Entries()[2].chart, nullptr);
+    int32 charts = 0;
+    for (int32 i = 0; i < window->CountChildren(); ++i)
+      charts += std::strcmp(window->ChildAt(i)->Name(), "chartView") == 0 ? 1 : 0;
+    EXPECT_EQ(charts, 2);
+    EXPECT_EQ(DescribeMenus(window),
+              "Add: Fixture {Greek ADD 0, Second ADD 2}, Greek {Alpha ADD 4, Beta ADD 6}, "
+              "Hebrew {Aleph ADD 5}\n"
+              "Remove: Fixture {First REM 1, Third REM 3}");
+  });
+}
+
+TEST_F(MainWindowTest, RemovingTheFirstChartPassesNothingAndReAddingGoesToTheRightEnd)
+{
+  Show();
+  for (int32 n : {4, 0})
+    Command('ADD', n);
+  EXPECT_EQ(WindowLines(Command('REM', 4)), (std::vector<std::string>{
+    "  Removing 4 : Alpha[0] ... ",
+    "Result of RemoveChild:1",
+    "Still alive",
+    "end() = 2",
+    "Still alive",
+    "p = 4",
+    "Still alive",
+    "TarvoWin::RedoChartViews()",
+  }));
+  EXPECT_EQ(Locked([&] { return DescribeMenus(window); }),
+            "Add: Fixture {First ADD 1, Second ADD 2, Third ADD 3}, Greek {Alpha ADD 4, Beta ADD 6}, "
+            "Hebrew {Aleph ADD 5}\n"
+            "Remove: Fixture {Greek REM 0}");
+
+  // Back under "Add" and chosen again: a new chart, at the right end.
+  const std::string output = Command('ADD', 4);
+  EXPECT_EQ(WindowLines(output), (std::vector<std::string>{
+    "  Add requested for 4",
+    "  Adding Alpha[0] ... ",
+    "TarvoWin::RedoChartViews()",
+  }));
+  const std::vector<std::string> lines = Lines(output);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ChartView::ChartView()"), lines.end()) << output;
+  EXPECT_EQ(Locked([&] { return window->ChartOrder(); }), (std::vector<int32>{0, 4}));
+  const float top = MenuBarBottom(), bottom = StatusBarTop();
+  EXPECT_EQ(ChartFrame(0), BRect(0, top, 350, bottom));
+  EXPECT_EQ(ChartFrame(4), BRect(350, top, 700, bottom));
+}
+
+TEST_F(MainWindowTest, CommandsThatNameNoRowToChangeAreDropped)
+{
+  Show();
+  Command('ADD', 1);
+  const std::string menus = Locked([&] { return DescribeMenus(window); });
+  struct Case {
+    const char* name;
+    BMessage message;
+    std::string output;
+  };
+  const Case cases[] = {
+    {"add without a number", BMessage('ADD'), "OOPS\n"},
+    {"remove without a number", BMessage('REM'), "OOPS\n"},
+    {"add past the registry", Numbered('ADD', 7), "  Add requested for 7\n"},
+    {"add below the registry", Numbered('ADD', -1), "  Add requested for -1\n"},
+    {"add of a row on show", Numbered('ADD', 1), "  Add requested for 1\n"},
+    {"remove past the registry", Numbered('REM', 7), ""},
+    {"remove below the registry", Numbered('REM', -1), ""},
+    {"remove of a row not on show", Numbered('REM', 2), ""},
+    // The program has no About window yet.
+    {"about", BMessage('BOUT'), ""},
+    {"another code", BMessage('WHAT'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Command(c.message), c.output);
+    Locked([&] {
+      EXPECT_EQ(window->ChartOrder(), std::vector<int32>{1});
+      EXPECT_EQ(DescribeMenus(window), menus);
+    });
+  }
+}
+
+TEST_F(MainWindowTest, ResizingLaysTheChartsOutAgain)
+{
+  Show();
+  // Without a chart: the two trace lines and nothing else.
+  CaptureStdout();
+  Headless().InjectResize(serverWindow, 801, 351);
+  ASSERT_TRUE(WaitFor([&] { return Locked([&] { return window->Bounds().right == 800; }); }));
+  EXPECT_EQ(GetCapturedStdout(), "TarvoWin::FrameResized()\nTarvoWin::RedoChartViews()\n");
+
+  for (int32 n : {1, 5})
+    Command('ADD', n);
+  CaptureStdout();
+  Headless().InjectResize(serverWindow, 1001, 401);
+  ASSERT_TRUE(WaitFor([&] { return Locked([&] { return window->Bounds().right == 1000; }); }));
+  const std::vector<std::string> lines = WindowLines(GetCapturedStdout());
+  EXPECT_EQ(lines, (std::vector<std::string>{"TarvoWin::FrameResized()", "TarvoWin::RedoChartViews()"}));
+
+  // The status bar keeps its height on the bottom edge, across the width.
+  font_height height;
+  be_plain_font->GetHeight(&height);
+  const float barHeight = height.ascent + height.descent + 4;
+  EXPECT_EQ(Locked([&] { return window->FindView("statusBar")->Frame(); }),
+            BRect(-1, 401 - barHeight, 1001, 401));
+  const float top = MenuBarBottom(), bottom = StatusBarTop();
+  EXPECT_EQ(ChartFrame(1), BRect(0, top, 500, bottom));
+  EXPECT_EQ(ChartFrame(5), BRect(500, top, 1000, bottom));
+}
+
+TEST_F(MainWindowTest, ChartsSampleWhileTheHelpAlertIsOpenAndEscapeClosesIt)
+{
+  Show();
+  Command('ADD', 1);
+  EXPECT_EQ(Command(BMessage('HELP')), "");
+  const int32 alert = ServerWindow("How does it work?");
+  ASSERT_NE(alert, 0);
+  const int samples = Locked([&] { return window->Entries()[1].chart->History().Size(); });
+  EXPECT_TRUE(WaitFor([&] {
+    return Locked([&] { return window->Entries()[1].chart->History().Size(); }) >= samples + 3;
+  }));
+  EXPECT_TRUE(Headless().StateOf(alert).shown);
+
+  Headless().InjectKeyDown(alert, "\x1b", B_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(alert).exists; }));
+  EXPECT_TRUE(Headless().StateOf(serverWindow).shown);
+}
+
+TEST_F(MainWindowTest, TheCloseBoxAsksTheApplicationToQuit)
+{
+  Show();
+  Command('ADD', 1);
+  CaptureStdout();
+  Headless().InjectClose(serverWindow);
+  EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(serverWindow).exists; }));
+  window = nullptr; // deleted by its thread
+  const std::vector<std::string> lines = WindowLines(GetCapturedStdout());
+  EXPECT_EQ(lines, (std::vector<std::string>{"TarvoWin::QuitRequested()", "TarvoWin::~TarvoWin()"}));
+  EXPECT_TRUE(app.IsMessageWaiting());
+}
+
+// The whole program's life, with the application serving the headless
+// display in this thread until Run returns.
+TEST(ProgramTest, TheCloseBoxEndsTheProgram)
+{
+  CaptureStdout();
+  auto* program = new TarvoApp;
+  std::thread driver([] { Headless().InjectClose(ServerWindow("Vantler")); });
+  program->Run();
+  driver.join();
+  delete program;
+  std::vector<std::string> want = {"TarvoApp::TarvoApp"};
+  want.insert(want.end(), scanTrace.begin(), scanTrace.end());
+  want.insert(want.end(), {"TarvoWin::QuitRequested()", "TarvoWin::~TarvoWin()"});
+  EXPECT_EQ(WindowLines(GetCapturedStdout()), want);
+}
+
+// "Quit" asks the application, whose quitting then asks the window.
+TEST(ProgramTest, QuitAsksTheApplicationWhichClosesTheWindow)
+{
+  CaptureStdout();
+  BApplication program(kSignature);
+  auto* window = new TarvoWin;
+  window->Show();
+  std::thread driver([window] {
+    ServerWindow("Vantler");
+    EXPECT_EQ(window->PostMessage('QUIT'), B_OK);
+  });
+  program.Run();
+  driver.join();
+  std::vector<std::string> want = scanTrace;
+  want.insert(want.end(),
+              {"TarvoWin::QuitRequested()", "TarvoWin::QuitRequested()", "TarvoWin::~TarvoWin()"});
+  EXPECT_EQ(WindowLines(GetCapturedStdout()), want);
+}
+
+// Runs a copy of this test program in folder, where it finds the add-on
+// folder made there, as the child test below, and returns what the child
+// wrote between its markers.
+std::string RunCopy(const fs::path& folder)
+{
+  const fs::path copy = folder / "app_window_tests";
+  fs::copy_file("/proc/self/exe", copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  const std::string command = copy.string() +
+                              " --gtest_also_run_disabled_tests"
+                              " --gtest_filter=RegistryChild.DISABLED_Run 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return "popen failed";
+  std::string output;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, got);
+  const int status = pclose(pipe);
+  const size_t begin = output.find("--- child begins\n");
+  const size_t end = output.find("--- child ends\n");
+  if (status != 0 || begin == std::string::npos || end == std::string::npos)
+    return "child failed:\n" + output;
+  return output.substr(begin + 17, end - begin - 17);
+}
+
+class ScratchFolder {
+public:
+  ScratchFolder()
+  {
+    char name[] = "/tmp/vantler-window-XXXXXX";
+    path = mkdtemp(name) != nullptr ? name : "";
+  }
+  ~ScratchFolder() { fs::remove_all(path); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  fs::path path;
+};
+
+TEST(RegistryFolderTest, FoldersOfOtherContent)
+{
+  const std::string longName(255, 'L');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& addons)> fill; // null: no add-on folder
+    std::vector<std::string> commands;
+    std::string output;
+  };
+  const std::string empty = "TarvoWin::TarvoWin()\nAdd: \nRemove: \nTarvoWin::~TarvoWin()\n";
+  const Case cases[] = {
+    {"no add-on folder", nullptr, {}, empty},
+    {"an empty add-on folder", [](const fs::path&) {}, {}, empty},
+    {"a name of 255 characters",
+     [&](const fs::path& addons) { fs::copy_file(AddOnPath("ThreeInfos"), addons / longName); },
+     {},
+     "TarvoWin::TarvoWin()\nAddon " + longName + " has 3 sub units \n" +
+       Dump({{longName.c_str(), "First", "Fixture", 0},
+             {longName.c_str(), "Second", "Fixture", 1},
+             {longName.c_str(), "Third", "Fixture", 2}}) +
+       "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n"
+       "TarvoWin::~TarvoWin()\n"},
+    // Add-ons gone or changed after the scan: the command ends after its
+    // first line.
+    {"add-ons replaced after the scan",
+     [](const fs::path& addons) {
+       fs::copy_file(AddOnPath("ThreeInfos"), addons / "ThreeInfos");
+       fs::copy_file(AddOnPath("TwoCategories"), addons / "TwoCategories");
+       fs::copy_file(AddOnPath("NoFactory"), addons / "Spare");
+     },
+     {"remove ThreeInfos", "rename Spare TwoCategories", "ADD 0", "ADD 3"},
+     "TarvoWin::TarvoWin()\nAddon ThreeInfos has 3 sub units \n"
+     "Addon TwoCategories has 3 sub units \n" +
+       Dump({{"ThreeInfos", "First", "Fixture", 0},
+             {"ThreeInfos", "Second", "Fixture", 1},
+             {"ThreeInfos", "Third", "Fixture", 2},
+             {"TwoCategories", "Alpha", "Greek", 0},
+             {"TwoCategories", "Aleph", "Hebrew", 1},
+             {"TwoCategories", "Beta", "Greek", 2}}) +
+       "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}, Greek {Alpha ADD 3, Beta ADD 5}, "
+       "Hebrew {Aleph ADD 4}\nRemove: \n"
+       "  Add requested for 0\n  Add requested for 3\n"
+       "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}, Greek {Alpha ADD 3, Beta ADD 5}, "
+       "Hebrew {Aleph ADD 4}\nRemove: \ncharts:\n"
+       "TarvoWin::~TarvoWin()\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    if (c.fill) {
+      fs::create_directory(folder.path / "add-ons");
+      c.fill(folder.path / "add-ons");
+    }
+    if (!c.commands.empty()) {
+      std::ofstream commands(folder.path / "commands");
+      for (const std::string& command : c.commands)
+        commands << command << "\n";
+    }
+    EXPECT_EQ(RunCopy(folder.path), c.output);
+  }
+}
+
+// The child of the test above, run only in a copy of this program: builds
+// the window from the add-on folder beside it, dumps the registry and the
+// menus, then carries out the lines of the file "commands" beside it, if
+// there is one (changes to its add-on folder, and commands to the window),
+// dumps the menus and the charts again and quits the window.
+TEST(RegistryChild, DISABLED_Run)
+{
+  const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+  HeadlessDisplay display;
+  BApplication app(kSignature);
+  std::cout << "--- child begins" << std::endl;
+  auto* window = new TarvoWin;
+  window->PrintEntries();
+  std::cout << DescribeMenus(window) << std::endl;
+
+  if (std::ifstream commands(folder / "commands"); commands) {
+    window->Show();
+    for (std::string verb, a, b; commands >> verb;) {
+      if (verb == "remove" && commands >> a) {
+        fs::remove(folder / "add-ons" / a);
+      } else if (verb == "rename" && commands >> a >> b) {
+        fs::rename(folder / "add-ons" / a, folder / "add-ons" / b);
+      } else if ((verb == "ADD" || verb == "REM") && commands >> a) {
+        const BMessage message = Numbered(verb == "ADD" ? 'ADD' : 'REM', std::stoi(a));
+        EXPECT_EQ(window->PostMessage(&message), B_OK);
+        Sync(window);
+      } else {
+        FAIL() << "bad command " << verb;
+      }
+    }
+    Locked(window, [&] {
+      std::cout << DescribeMenus(window) << "\ncharts:";
+      for (int32 n : window->ChartOrder())
+        std::cout << " " << n;
+      std::cout << std::endl;
+    });
+  }
+  QuitWindow(window);
+  std::cout << "--- child ends" << std::endl;
+}
+
+} // namespace

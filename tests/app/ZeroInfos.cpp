@@ -1,0 +1,8 @@
+// A fixture add-on whose object offers no info.
+
+#include "FixtureInfo.h"
+
+MasterTarvoInfo* GetInfoClass()
+{
+  return new FixtureInfo({});
+}
