@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix: the program with its add-on
+# folder beside it under lib/vantler/, bin/vantler a relative link to it,
+# the desktop entry and the icon; then the installed program, started
+# through the link on a real X server (Xvfb), finds its add-ons beside the
+# real file and closes by its close box.
+#   install_shape.sh BUILD_DIR PATH/TO/wm_close
+# Exit 77 (skipped) after the shape checks when Xvfb is not installed.
+set -euo pipefail
+
+build=$1
+wm_close=$2
+work=$(mktemp -d)
+prefix="$work/prefix with space"
+xvfb=
+program=
+
+cleanup() {
+  [[ -n "$program" ]] && kill "$program" 2>/dev/null || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for file in install out err; do
+    [[ -s "$work/$file" ]] && { echo "--- $file:" >&2; cat "$work/$file" >&2; }
+  done
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake --install failed"
+
+[[ -x "$prefix/lib/vantler/Vantler" && ! -L "$prefix/lib/vantler/Vantler" ]] ||
+  fail "no program file lib/vantler/Vantler"
+[[ -f "$prefix/lib/vantler/add-ons/Tachlet" && -x "$prefix/lib/vantler/add-ons/Tachlet" ]] ||
+  fail "no add-on lib/vantler/add-ons/Tachlet"
+[[ $(ls "$prefix/lib/vantler/add-ons") == "Tachlet" ]] || fail "add-ons other than Tachlet installed"
+[[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
+[[ $(readlink "$prefix/bin/vantler") == "../lib/vantler/Vantler" ]] ||
+  fail "bin/vantler points to $(readlink "$prefix/bin/vantler")"
+cmp -s "$prefix/lib/vantler/Vantler" "$build/Vantler" || fail "the installed program is not the built one"
+
+entry="$prefix/share/applications/vantler.desktop"
+[[ -f "$entry" ]] || fail "no desktop entry"
+grep -qx "Type=Application" "$entry" || fail "the entry is no application"
+grep -qx "Name=Vantler" "$entry" || fail "the entry has no name"
+grep -qxF "Exec=\"$prefix/bin/vantler\"" "$entry" || fail "the entry does not start $prefix/bin/vantler"
+grep -qx "Icon=vantler" "$entry" || fail "the entry names no icon"
+grep -q "@" "$entry" && fail "the entry has an unreplaced setting"
+[[ -f "$prefix/share/icons/hicolor/scalable/apps/vantler.svg" ]] || fail "no icon"
+desktop-file-validate "$entry" >"$work/validate" 2>&1 ||
+  fail "the desktop entry does not validate: $(cat "$work/validate")"
+expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler lib/vantler/add-ons/Tachlet \
+  share/applications/vantler.desktop share/icons/hicolor/scalable/apps/vantler.svg)
+[[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$expected" ]] ||
+  fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Started through the link from another folder: the add-ons are found
+# beside the real file.
+(cd "$work" && exec "$prefix/bin/vantler") </dev/null >"$work/out" 2>"$work/err" &
+program=$!
+cpus=$(grep -c '^cpu[0-9]' /proc/stat)
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Vantler$' 2>/dev/null | head -n1 || true)
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window named Vantler"
+grep -qx "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet was not found"
+"$wm_close" "$window"
+status=0
+wait "$program" || status=$?
+program=
+[[ $status -eq 0 ]] || fail "exit status $status"
+[[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
+echo "PASS"

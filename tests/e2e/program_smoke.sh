@@ -1,0 +1,376 @@
+#!/usr/bin/env bash
+# The program on a real X server (Xvfb, no window manager), run from a
+# folder of the test's own with test add-ons beside it, driven through its
+# menus with xdotool: the start-up trace, adding and removing charts with
+# their trace, the charts' layout read from screenshots (ImageMagick's
+# import), a resize, the help alert and the close box. Then again with
+# Tachlet while a processor is kept busy, ended by "File" > "Quit".
+# Screenshots are kept where SHOTS says.
+#   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close
+# Exit 77 (skipped) when Xvfb is not installed.
+set -euo pipefail
+
+program=$1
+addons=$2
+menu_places=$3
+wm_close=$4
+shots=${SHOTS:-}
+work=$(mktemp -d)
+xvfb=
+running=
+busy=
+
+cleanup() {
+  [[ -n "$running" ]] && kill "$running" 2>/dev/null || true
+  [[ -n "$busy" ]] && kill "$busy" 2>/dev/null || true
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- program output:" >&2
+  cat "$work/out" >&2 2>/dev/null || true
+  echo "--- program errors:" >&2
+  cat "$work/err" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits up to ten seconds for a line of the program's output matching $1.
+expect_line() {
+  for _ in $(seq 100); do
+    grep -qxF -- "$1" "$work/out" && return 0
+    sleep 0.1
+  done
+  fail "no line '$1'"
+}
+
+# The program's output without the lines of its charts.
+window_lines() {
+  grep -v -e '^ChartView::' -e '^CircArray::' -e '^Destructing CircArray' -e '^infoIndex = ' \
+    "$work/out" || true
+}
+
+# The colours of the screen at the points x1 y1 x2 y2 ..., as RRGGBB, one
+# line each, from one screenshot.
+pixels() {
+  local format=
+  while [[ $# -gt 0 ]]; do
+    format+="%[hex:p{$1,$2}]\n"
+    shift 2
+  done
+  import -display "$DISPLAY" -window root "$work/screen.png"
+  convert "$work/screen.png" -format "$format" info: | tr 'a-f' 'A-F' | cut -c1-6
+}
+
+# The points x1 y1 x2 y2 ... all show colour $1 within five seconds.
+expect_pixels() {
+  local colour=$1 got
+  shift
+  for _ in $(seq 50); do
+    got=$(pixels "$@" | sort -u | tr '\n' ' ')
+    [[ "$got" == "$colour " ]] && return 0
+    sleep 0.1
+  done
+  fail "points $* show $got, expected $colour"
+}
+
+shoot() {
+  [[ -n "$shots" ]] || return 0
+  import -display "$DISPLAY" -window root "$shots/$1.png"
+}
+
+# The registry of the test's add-on folder: name and category, by index.
+names=(First Second Third Alpha Aleph Beta)
+categories=(Fixture Fixture Fixture Greek Hebrew Greek)
+
+# The menu bar as the program builds it with the rows $@ on show, in the
+# indented form menu_places reads.
+menus() {
+  local -A active=()
+  local row
+  for row in "$@"; do active[$row]=1; done
+  echo File; echo "  About"; echo "  Quit"
+  local menu want category seen
+  for menu in Add Remove; do
+    echo "$menu"
+    seen=" "
+    for ((row = 0; row < ${#names[@]}; row++)); do
+      category=${categories[row]}
+      [[ "$seen" == *" $category "* ]] && continue
+      seen+="$category "
+      local first=1 other
+      for ((other = row; other < ${#names[@]}; other++)); do
+        [[ ${categories[other]} == "$category" ]] || continue
+        want=; [[ -n "${active[$other]:-}" ]] && want=1
+        if [[ ( $menu == Add && -z "$want" ) || ( $menu == Remove && -n "$want" ) ]]; then
+          ((first)) && echo "  $category"
+          first=0
+          echo "    ${names[other]}"
+        fi
+      done
+    done
+  done
+  echo Preferences; echo "  No items to change"; echo "  -"; echo "  General preferences"
+  echo 'Help!'; echo "  How does it work?"
+}
+
+# Lays the menus out for the rows on show ($@); place then gives "X Y".
+layout() {
+  menus "$@" | "$menu_places" "$origin_x" "$origin_y" >"$work/places"
+}
+place() {
+  local found
+  found=$(grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}')
+  [[ -n "$found" ]] || fail "no menu place for $1"
+  echo "$found"
+}
+
+# Chooses TITLE/CATEGORY/ITEM (or TITLE/ITEM) through the menus.
+choose() {
+  local title=${1%%/*} x y
+  read -r x y <<<"$(place "$title")"
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.4
+  if [[ "$1" == */*/* ]]; then
+    read -r x y <<<"$(place "${1%/*}")"
+    xdotool mousemove "$x" "$y"
+    sleep 0.7
+  fi
+  read -r x y <<<"$(place "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+}
+
+start() {
+  "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
+  running=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Vantler$' 2>/dev/null | head -n1 || true)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || fail "no window named Vantler"
+  sleep 0.5
+  read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  [[ "$origin_x $origin_y" == "100 100" ]] || fail "the window is at $origin_x $origin_y"
+  xdotool getwindowgeometry "$window" | grep -q "Geometry: 701x301" || fail "not 701 by 301"
+}
+
+# Waits for the program to end by itself, with status 0 and "main() done"
+# as its last line.
+expect_end() {
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$running" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$running" || status=$?
+  running=
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  [[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
+}
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkdir -p "$work/app/add-ons/Folder"
+cp "$program" "$work/app/Vantler"
+cp "$addons/ThreeInfos" "$addons/TwoCategories" "$addons/NoFactory" "$work/app/add-ons/"
+echo "A text file among the add-ons." >"$work/app/add-ons/ReadMe.txt"
+
+start
+expected_start=$'main()\nTarvoApp::TarvoApp\nTarvoWin::TarvoWin()\nAddon ThreeInfos has 3 sub units \nAddon TwoCategories has 3 sub units '
+[[ $(cat "$work/out") == "$expected_start" ]] || fail "start-up trace"
+layout
+shoot program-start
+read -r bar_bottom < <(awk '$1 == "bar" {print $2}' "$work/places")
+read -r font < <(awk '$1 == "font" {print $2}' "$work/places")
+# The charts reach from the menu bar's bottom edge to the status bar's top.
+top=$((origin_y + ${bar_bottom%.*}))
+status_top=$(awk -v o="$origin_y" -v f="$font" 'BEGIN { printf "%d", o + 301 - (f + 4) + 0.5 }')
+area_top=$((top + 15))
+area_height=$((status_top - 1 - area_top))
+# Rows of the chart area: high in it, and near its bottom.
+high=$((area_top + 40))
+low=$((area_top + area_height * 95 / 100))
+
+# One chart across the window: the labels' column, then the chart area in
+# the grey of First's reading (1 of 100), red only at its very bottom.
+choose Add/Fixture/First
+expect_line "TarvoWin::RedoChartViews()"
+layout 0
+expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 30)) $high
+expect_pixels C0C0C0 $((origin_x + 31)) $high $((origin_x + 700)) $high $((origin_x + 690)) $low
+expect_pixels 000000 $((origin_x + 701)) $high
+
+# Three charts: left edges at 0, 700/3 and 1400/3, drawn at the nearest
+# pixels 0, 233 and 467. Neighbours share that edge column, and the chart
+# area on its left, drawn on every pulse, covers it; the next chart's
+# labels' column follows. Second (11) and Third (21) are red near their
+# bottom.
+choose Add/Fixture/Second
+expect_line "  Add requested for 1"
+layout 0 1
+choose Add/Fixture/Third
+expect_line "  Add requested for 2"
+layout 0 1 2
+shoot program-three-charts
+expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 234)) $high $((origin_x + 263)) $high \
+  $((origin_x + 468)) $high $((origin_x + 497)) $high
+expect_pixels C0C0C0 $((origin_x + 31)) $high $((origin_x + 233)) $high $((origin_x + 225)) $low
+expect_pixels C7C7C7 $((origin_x + 264)) $high $((origin_x + 467)) $high
+expect_pixels CDCDCD $((origin_x + 498)) $high $((origin_x + 700)) $high
+expect_pixels FF0000 $((origin_x + 460)) $low $((origin_x + 690)) $low
+
+# The category is gone from "Add", which now starts with Greek.
+choose Add/Greek/Alpha
+expect_line "  Add requested for 3"
+layout 0 1 2 3
+choose Remove/Fixture/Second
+expect_line "p = 1"
+expect_line "TarvoWin::RedoChartViews()"
+layout 0 2 3
+choose Remove/Fixture/First
+expect_line "p = 0"
+layout 2 3
+# Two charts left: Third, then Alpha (reading 1), half the width each.
+expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 350)) $high
+expect_pixels D8D8D8 $((origin_x + 351)) $high $((origin_x + 380)) $high
+expect_pixels C0C0C0 $((origin_x + 381)) $high $((origin_x + 699)) $high
+
+# A resize from outside lays the charts out for the new width; the status
+# bar keeps its height on the bottom edge.
+xdotool windowsize "$window" 1001 401
+expect_line "TarvoWin::FrameResized()"
+sleep 0.5
+status_top=$((status_top + 100))
+expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 500)) $high
+expect_pixels D8D8D8 $((origin_x + 501)) $high $((origin_x + 530)) $high
+expect_pixels C0C0C0 $((origin_x + 531)) $high $((origin_x + 999)) $high
+expect_pixels D8D8D8 $((origin_x + 990)) $((status_top + 5)) $((origin_x + 999)) $((status_top + 5))
+expect_pixels 000000 $((origin_x + 1001)) $((status_top + 5)) $((origin_x + 990)) $((status_top + 20))
+shoot program-resized
+
+# The help alert opens without stopping the charts; Escape closes it.
+choose 'Help!/How does it work?'
+alert=
+for _ in $(seq 50); do
+  alert=$(xdotool search --name '^How does it work\?$' 2>/dev/null | head -n1 || true)
+  [[ -n "$alert" ]] && break
+  sleep 0.1
+done
+[[ -n "$alert" ]] || fail "no help alert"
+sleep 0.5
+shoot program-help
+xdotool key Escape
+for _ in $(seq 50); do
+  xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --name '^How does it work\?$' >/dev/null 2>&1 && fail "Escape left the help alert open"
+
+# The close box ends the program.
+"$wm_close" "$window"
+expect_end
+cat >"$work/expected" <<'EOF'
+main()
+TarvoApp::TarvoApp
+TarvoWin::TarvoWin()
+Addon ThreeInfos has 3 sub units 
+Addon TwoCategories has 3 sub units 
+  Add requested for 0
+  Adding First[0] ... 
+TarvoWin::RedoChartViews()
+  Add requested for 1
+  Adding Second[1] ... 
+TarvoWin::RedoChartViews()
+  Add requested for 2
+  Adding Third[2] ... 
+TarvoWin::RedoChartViews()
+  Add requested for 3
+  Adding Alpha[0] ... 
+TarvoWin::RedoChartViews()
+  Removing 1 : Second[1] ... 
+Result of RemoveChild:1
+Still alive
+Advancing pointer by 1, p = 0
+end() = 4
+Still alive
+p = 1
+Still alive
+TarvoWin::RedoChartViews()
+  Removing 0 : First[0] ... 
+Result of RemoveChild:1
+Still alive
+end() = 3
+Still alive
+p = 0
+Still alive
+TarvoWin::RedoChartViews()
+TarvoWin::FrameResized()
+TarvoWin::RedoChartViews()
+TarvoWin::QuitRequested()
+TarvoWin::~TarvoWin()
+main() done
+EOF
+window_lines >"$work/got"
+diff -u "$work/expected" "$work/got" >&2 || fail "the trace differs"
+
+# Tachlet alone, while processor 1 is kept busy: its chart turns red to the
+# top. Then up to four charts, and "File" > "Quit".
+rm -r "$work/app/add-ons"
+mkdir "$work/app/add-ons"
+cp "$addons/Tachlet" "$work/app/add-ons/"
+cpus=$(grep -c '^cpu[0-9]' /proc/stat)
+names=() categories=()
+for ((i = 1; i <= cpus; i++)); do
+  names+=("Processor $i usage")
+  categories+=("Processor usage")
+done
+taskset -c 0 timeout 60 sh -c 'while :; do :; done' &
+busy=$!
+start
+grep -qxF "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet's trace line"
+layout
+choose "Add/Processor usage/Processor 1 usage"
+expect_line "  Adding Processor 1 usage[0] ... "
+sleep 3
+expect_pixels FF0000 $((origin_x + 690)) $high $((origin_x + 680)) $((area_top + 5))
+shoot program-one-chart
+charts=(0)
+for ((i = 1; i < 4 && i < cpus; i++)); do
+  layout "${charts[@]}"
+  choose "Add/Processor usage/Processor $((i + 1)) usage"
+  expect_line "  Add requested for $i"
+  charts+=("$i")
+done
+sleep 3
+shoot program-four-charts
+# The busy processor's chart, now the first, is red to the top on its right.
+expect_pixels FF0000 $((origin_x + 160)) $high
+layout "${charts[@]}"
+choose File/Quit
+expect_end
+kill "$busy" 2>/dev/null || true
+wait "$busy" 2>/dev/null || true
+busy=
+[[ $(grep -cxF "TarvoWin::QuitRequested()" "$work/out") -eq 2 ]] ||
+  fail "\"Quit\" did not ask the window twice, by the command and by the application"
+echo "PASS"
