@@ -1,6 +1,7 @@
 #include "Painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cwchar>
 
@@ -29,10 +30,63 @@ bool IsFinite(const BRect& r)
          std::isfinite(r.bottom);
 }
 
+bool IsWhole(float value)
+{
+  return value == std::floor(value);
+}
+
 bool IsUniform(const pattern& fill, uint8 bits)
 {
   return std::all_of(std::begin(fill.data), std::end(fill.data),
                      [bits](uint8 row) { return row == bits; });
+}
+
+// Flips bits from..to, the lowest in the lowest bit of the first word.
+void FlipBits(uint64* bits, int32 from, int32 to)
+{
+  const auto first = static_cast<std::size_t>(from / 64), last = static_cast<std::size_t>(to / 64);
+  const uint64 low = ~uint64{0} << (from % 64);
+  const uint64 high = ~uint64{0} >> (63 - to % 64);
+  if (first == last) {
+    bits[first] ^= low & high;
+    return;
+  }
+  bits[first] ^= low;
+  for (std::size_t w = first + 1; w < last; ++w)
+    bits[w] = ~bits[w];
+  bits[last] ^= high;
+}
+
+// Calls run(from, end) for each run of set bits, from its first bit to the
+// one after its last, lowest first; bit 0 is the lowest of the first word.
+template <typename Run>
+void ForEachRun(const uint64* bits, std::size_t words, Run run)
+{
+  int32 from = -1; // the start of a run that goes on into the next word
+  for (std::size_t w = 0; w < words; ++w) {
+    const auto base = static_cast<int32>(w * 64);
+    uint64 word = bits[w];
+    int32 at = 0; // word is shifted so that bit 0 is bit at of the word
+    for (;;) {
+      if (from < 0) {
+        if (word == 0)
+          break;
+        const int32 skip = std::countr_zero(word);
+        at += skip;
+        word >>= skip;
+        from = base + at;
+      }
+      const int32 ones = std::countr_one(word);
+      if (at + ones >= 64)
+        break;
+      at += ones;
+      word >>= ones;
+      run(from, base + at);
+      from = -1;
+    }
+  }
+  if (from >= 0)
+    run(from, static_cast<int32>(words * 64));
 }
 
 uint32 Premultiplied(rgb_color c)
@@ -234,17 +288,18 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   // and handed to Cairo as whole-pixel spans. A centre exactly on a left or
   // top edge is inside, on a right or bottom edge outside; even-odd rule.
   edges.clear();
+  // Whether every edge stays within one column between whole x coordinates.
+  bool narrow = IsWhole(origin.x) && IsWhole(origin.y);
   for (int32 i = 0, j = count - 1; i < count; j = i++) {
     BPoint a(Limit(points[j].x), Limit(points[j].y)), b(Limit(points[i].x), Limit(points[i].y));
     if (a.y == b.y)
       continue;
     if (a.y > b.y)
       std::swap(a, b);
+    narrow = narrow && IsWhole(a.x) && IsWhole(b.x) && std::abs(a.x - b.x) <= 1;
     const double slope = (double{b.x} - a.x) / (double{b.y} - a.y);
     edges.push_back({a.y, b.y, a.x, slope});
   }
-  std::sort(edges.begin(), edges.end(),
-            [](const Edge& l, const Edge& r) { return l.top < r.top; });
   double top = kCoordinateLimit, bottom = -kCoordinateLimit;
   for (const Edge& e : edges) {
     top = std::min(top, e.top);
@@ -253,9 +308,13 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   const double firstRow = std::max(std::ceil(top), double{clipFrame.top - origin.y});
   const double lastRow = std::min(std::ceil(bottom) - 1, double{clipFrame.bottom - origin.y});
   const double firstColumn = clipFrame.left - origin.x, lastColumn = clipFrame.right - origin.x;
+  if (uint32 pixel; narrow && StoredPixel(state, fill, &pixel))
+    return FillNarrow(firstRow, lastRow, firstColumn, lastColumn, pixel);
 
   // Edges that reach the current row, added in order of their tops and
   // dropped once the row passes their bottoms.
+  std::sort(edges.begin(), edges.end(),
+            [](const Edge& l, const Edge& r) { return l.top < r.top; });
   active.clear();
   spans.clear();
   std::size_t next = 0;
@@ -266,7 +325,7 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
     std::erase_if(active, [y](const Edge* e) { return e->bottom <= y; });
     crossings.clear();
     for (const Edge* e : active)
-      crossings.push_back(e->x + (y - e->top) * e->slope);
+      crossings.push_back(Crossing(*e, y));
     std::sort(crossings.begin(), crossings.end());
     for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
       const double from = std::max(std::ceil(crossings[k]), firstColumn);
@@ -291,6 +350,141 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
     cairo_fill(cr);
   }
   return touched.OffsetByCopy(origin.x, origin.y) & clipFrame;
+}
+
+// A row's pixels from column c on are inside when an odd number of edges
+// cross the row at or left of c, an edge at ceil(Crossing). An edge between
+// whole x coordinates one column apart crosses every row it spans in the
+// same column, its right one, except perhaps its first and last rows, where
+// the crossing may round onto the left column; those two are computed as
+// the row scan computes them, the rows between lie at least 1 / 65536 of a
+// column (the coordinate limit) inside. So each edge flips runs of rows at
+// one column, and a column's rows inside are those of the column to its
+// left with its own flips applied. Each run of a column's rows in turn
+// flips that column at the run's first row and after its last, so a row's
+// columns inside follow from the row above's, and are stored left to
+// right: the row scan's pixels exactly, at a cost that follows the edges and
+// the runs rather than the crossings of a ragged curve with every row.
+BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, double lastColumn,
+                          uint32 pixel)
+{
+  if (firstRow > lastRow || firstColumn > lastColumn)
+    return BRect();
+  const auto rows = static_cast<int32>(lastRow - firstRow) + 1;
+  const auto columns = static_cast<int32>(lastColumn - firstColumn) + 1;
+  const auto rowWords = static_cast<std::size_t>((rows + 63) / 64);
+  const auto columnWords = static_cast<std::size_t>((columns + 63) / 64);
+
+  // At most three toggles an edge; the buffer keeps its memory.
+  toggles.resize(3 * edges.size());
+  int32 toggleCount = 0;
+  columnToggles.assign(static_cast<std::size_t>(columns), -1);
+  // Rows from..to (relative to the first row) flip at column and right of it.
+  const auto add = [&](double column, int32 from, int32 to) {
+    if (column > lastColumn || from > to)
+      return;
+    // A flip left of the clip reaches its first column.
+    const auto at = static_cast<std::size_t>(std::max(column, firstColumn) - firstColumn);
+    toggles[static_cast<std::size_t>(toggleCount)] = {from, to, columnToggles[at]};
+    columnToggles[at] = toggleCount++;
+  };
+  for (const Edge& e : edges) {
+    const double from = std::max(std::ceil(e.top), firstRow);
+    const double to = std::min(std::ceil(e.bottom) - 1, lastRow);
+    if (from > to)
+      continue;
+    const auto first = static_cast<int32>(from - firstRow), last = static_cast<int32>(to - firstRow);
+    if (e.slope == 0 || first == last) {
+      add(std::ceil(Crossing(e, from)), first, last);
+      continue;
+    }
+    add(std::ceil(Crossing(e, from)), first, first);
+    add(e.slope > 0 ? e.x + 1 : e.x, first + 1, last - 1);
+    add(std::ceil(Crossing(e, to)), last, last);
+  }
+
+  // Across the columns, rowBits holds the rows inside at the current one;
+  // each run of them flips its column at its first row and after its last.
+  // Down the rows, columnBits then holds the columns inside at the current
+  // row, and its runs are stored left to right.
+  rowBits.assign(rowWords, 0);
+  flips.clear();
+  rowFlips.assign(static_cast<std::size_t>(rows), -1);
+  const auto flipAt = [&](int32 row, int32 column) {
+    flips.push_back({column, rowFlips[static_cast<std::size_t>(row)]});
+    rowFlips[static_cast<std::size_t>(row)] = static_cast<int32>(flips.size() - 1);
+  };
+  int32 leftmost = columns, rightmost = -1;
+  for (int32 c = 0; c < columns; ++c) {
+    for (int32 t = columnToggles[static_cast<std::size_t>(c)]; t >= 0; t = toggles[t].next)
+      FlipBits(rowBits.data(), toggles[t].from, toggles[t].to);
+    ForEachRun(rowBits.data(), rowWords, [&](int32 from, int32 end) {
+      flipAt(from, c);
+      if (end < rows)
+        flipAt(end, c);
+      leftmost = std::min(leftmost, c);
+      rightmost = c;
+    });
+  }
+  if (rightmost < 0)
+    return BRect();
+
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  uint8* data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
+                      cairo_image_surface_get_height(target) - 1);
+  clipBoxes.clear();
+  for (const BRect& clipRect : clipRects)
+    if (const BRect clip = clipRect & surface; clip.IsValid())
+      clipBoxes.push_back({static_cast<int32>(clip.left), static_cast<int32>(clip.top),
+                           static_cast<int32>(clip.right), static_cast<int32>(clip.bottom)});
+  const auto dx = static_cast<int32>(firstColumn + origin.x);
+  const auto dy = static_cast<int32>(firstRow + origin.y);
+  columnBits.assign(columnWords, 0);
+  int32 topmost = -1, bottommost = -1;
+  for (int32 r = 0; r < rows; ++r) {
+    for (int32 f = rowFlips[static_cast<std::size_t>(r)]; f >= 0; f = flips[f].next)
+      columnBits[static_cast<std::size_t>(flips[f].column / 64)] ^= uint64{1} << (flips[f].column % 64);
+    const int32 y = dy + r;
+    rowBoxes.clear();
+    for (const ClipBox& clip : clipBoxes)
+      if (y >= clip.top && y <= clip.bottom)
+        rowBoxes.push_back(clip);
+    // Only rows on the surface are written.
+    uint32* row = rowBoxes.empty()
+                    ? nullptr
+                    : reinterpret_cast<uint32*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    // Each run of columns inside, within each clip rectangle on the row.
+    bool any = false;
+    ForEachRun(columnBits.data(), columnWords, [&](int32 from, int32 end) {
+      any = true;
+      for (const ClipBox& clip : rowBoxes) {
+        const int32 left = std::max(dx + from, clip.left);
+        const int32 right = std::min(dx + end - 1, clip.right);
+        if (left <= right)
+          std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(pixel),
+                       static_cast<std::size_t>(right - left + 1));
+      }
+    });
+    if (!any)
+      continue;
+    if (topmost < 0)
+      topmost = r;
+    bottommost = r;
+  }
+  const BRect touched(static_cast<float>(firstColumn + leftmost),
+                      static_cast<float>(firstRow + topmost),
+                      static_cast<float>(firstColumn + rightmost),
+                      static_cast<float>(firstRow + bottommost));
+  const BRect written = touched.OffsetByCopy(origin.x, origin.y) & clipFrame;
+  if (written.IsValid())
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(written.left),
+                                       static_cast<int>(written.top),
+                                       static_cast<int>(written.Width()) + 1,
+                                       static_cast<int>(written.Height()) + 1);
+  return written;
 }
 
 bool Painter::StoredPixel(const DrawState& state, const pattern& fill, uint32* pixel) const

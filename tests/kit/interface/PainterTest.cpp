@@ -270,6 +270,71 @@ TEST(PainterTest, ChartShapedPolygonFillsBelowTheCurve)
   }
 }
 
+TEST(PainterTest, PolygonsOfOneColumnEdgesFillAsTheRowScanDoes)
+{
+  // A solid copy of a polygon whose edges each stay within one column is
+  // stored column by column; a translucent fill takes the row scan. Both must
+  // pick the same pixels, ties, far-away and near-integer heights included.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto height = [&](int32 h) -> float {
+    switch (pick(random)) {
+    case 0: return static_cast<float>(std::uniform_int_distribution<int>(0, h)(random));
+    case 1: return std::floor(h * unit(random)) + 0.5f;
+    case 2: return std::floor(h * unit(random)) - 1e-6f;
+    case 3: return -1e-30f;
+    case 4: return std::floor(h * unit(random)) + 1e-5f;
+    case 5: return unit(random) < 0.5f ? -1e30f : 1e30f;
+    case 6: return -3 + (h + 6) * unit(random);
+    default: return h * unit(random);
+    }
+  };
+  DrawState translucent = Red();
+  translucent.drawingMode = B_OP_ALPHA;
+  translucent.highColor.alpha = 254;
+  const BPoint origins[] = {{0, 0}, {3, -2}, {-5, 4}};
+  const BRect clips[] = {BRect(0, 0, 1e6, 1e6), BRect(4, 3, 30, 17)};
+  for (int round = 0; round < 400; ++round) {
+    const int32 w = std::uniform_int_distribution<int>(1, 44)(random);
+    const int32 h = std::uniform_int_distribution<int>(1, 36)(random);
+    std::vector<BPoint> polygon;
+    if (round % 4 == 3) {
+      // A walk of single-column steps that may cross itself.
+      float x = static_cast<float>(w / 2);
+      for (int32 i = 0; i < w + 2; ++i) {
+        polygon.emplace_back(x, height(h));
+        x += static_cast<float>(std::uniform_int_distribution<int>(-1, 1)(random));
+      }
+    } else {
+      // The chart's shape, either way round.
+      polygon.emplace_back(static_cast<float>(w - 1), static_cast<float>(h));
+      for (int32 k = 1; k <= w; ++k)
+        polygon.emplace_back(static_cast<float>(w - k), height(h));
+      polygon.emplace_back(0.0f, static_cast<float>(h));
+      if (round % 2 == 1)
+        std::reverse(polygon.begin(), polygon.end());
+    }
+    const BPoint origin = origins[round % std::size(origins)];
+    const BRect clip = clips[(round / 3) % std::size(clips)];
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    Surface stored(48, 40), scanned(48, 40);
+    const auto count = static_cast<int32>(polygon.size());
+    const BRect storedArea = stored.Draw(
+      [&](Painter& p) { return p.FillPolygon(polygon.data(), count, Red(), B_SOLID_HIGH); },
+      origin, clip);
+    const BRect scannedArea = scanned.Draw(
+      [&](Painter& p) { return p.FillPolygon(polygon.data(), count, translucent, B_SOLID_HIGH); },
+      origin, clip);
+    ASSERT_EQ(stored.Mismatches([&](int32 x, int32 y) {
+                return scanned.Pixel(x, y) == kWhite ? kWhite : kRed;
+              }),
+              "");
+    const auto valid = [](BRect r) { return r.IsValid() ? r : BRect(); };
+    ASSERT_EQ(valid(storedArea), valid(scannedArea));
+  }
+}
+
 TEST(PainterTest, PolygonCentresOnEdgesCountOnTheLeftAndTopOnly)
 {
   // A square through pixel centres 1 and 5: rows and columns 1 to 4.
