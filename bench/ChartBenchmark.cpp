@@ -1,0 +1,117 @@
+// One pulse of a chart as its window runs it: the reading, the background
+// written into the bitmap, the polygon, the bitmap shown in the chart area,
+// the frame handed to the display server and presented by the display
+// thread (this thread, on the headless back-end). The info's GetValue is a
+// table look-up, so the figure is the chart's own cost.
+//
+// Sizes: a single chart in the initial main window (100, 100, 800, 400),
+// between the menu bar and the status bar as the kit lays them out in DejaVu
+// Sans (the bar's frame ends at y = 22, the status bar starts at y = 282),
+// so 701 by 261 pixels with a 671 by 246 bitmap; and a chart of 1600 by 1000
+// pixels. Two curves: a busy processor's steady one, and a ragged one that
+// breaks every row of the chart into many runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "AllocationCounter.h"
+#include "AppServerPort.h"
+#include "ChartView.h"
+#include "MasterTarvoInfo.h"
+#include "Window.h"
+
+namespace {
+
+enum class Curve {
+  Steady, // a busy processor: near 70 %, a few percent of jitter
+  Ragged, // swings over most of the scale every few samples
+};
+
+// Readings from a table, so that a reading costs next to nothing.
+class TableInfo : public MasterTarvoInfo {
+public:
+  explicit TableInfo(Curve curve)
+  {
+    infoCount = 1;
+    infos = &record;
+    unsigned noise = 12345;
+    for (int i = 0; i < Count; ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const float jitter = static_cast<float>((noise >> 16) % 1001) / 500.0f - 1; // -1..1
+      readings[i] = curve == Curve::Steady
+                      ? 70 + 4 * jitter
+                      : 50 + 45 * std::sin(i * 0.37f) * std::cos(i * 0.05f);
+    }
+  }
+  float GetValue(int) override { return readings[next++ % Count]; }
+
+private:
+  static constexpr int Count = 256;
+  char name[5] = "Load";
+  char category[10] = "Processor";
+  char units[2] = "%";
+  InfoRecord record{name, category, units, true, true, 100, 0, 0.1f};
+  float readings[Count];
+  unsigned next = 0;
+};
+
+void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Curve curve)
+{
+  BString whyNot;
+  if (app_server_port().Open(whyNot) != B_OK) {
+    state.SkipWithError(whyNot.String());
+    return;
+  }
+  TableInfo info(curve);
+  // The chart's trace lines stay out of the benchmark's report.
+  std::cout.setstate(std::ios::failbit);
+  auto* window = new BWindow(windowFrame, "bench_chart", B_TITLED_WINDOW, 0);
+  auto* chart = new ChartView(BRect(0, 0, 0, 0), "chartView", &info, 0);
+  chart->MoveTo(chartFrame.LeftTop());
+  chart->ResizeTo(chartFrame.Width(), chartFrame.Height());
+  window->AddChild(chart);
+  window->Show();
+  // The pulses come from the loop below, not from the window's thread.
+  window->Lock();
+  window->SetPulseRate(0);
+  window->Unlock();
+  // As the window's pulse: the chart's Pulse, then what it drew handed to
+  // the server, which presents it.
+  const auto pulse = [&] {
+    window->Lock();
+    chart->Pulse();
+    window->Flush();
+    window->Unlock();
+    app_server_port().WaitForEvents(0);
+  };
+  // A full history first.
+  for (int i = 0; i < ChartView::HistorySize; ++i)
+    pulse();
+
+  const std::int64_t allocations = AllocationCount();
+  for (auto _ : state)
+    pulse();
+  state.counters["allocs/pulse"] = benchmark::Counter(
+    static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
+
+  if (window->Lock())
+    window->Quit();
+  app_server_port().Close();
+  std::cout.clear();
+}
+
+constexpr BRect initialWindow(100, 100, 800, 400);
+constexpr BRect initialChart(0, 22, 700, 282);
+constexpr BRect large(0, 0, 1599, 999);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady, initialWindow, initialChart,
+                  Curve::Steady);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_ragged, initialWindow, initialChart,
+                  Curve::Ragged);
+BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_steady, large, large, Curve::Steady);
+BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_ragged, large, large, Curve::Ragged);
+
+} // namespace
+
+BENCHMARK_MAIN();
