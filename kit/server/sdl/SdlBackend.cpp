@@ -1,6 +1,8 @@
 #include "SdlBackend.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <climits>
@@ -138,6 +140,23 @@ SdlBackend::~SdlBackend()
     Close();
 }
 
+namespace {
+
+int (*defaultXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+// SDL wakes its event wait by sending an event to one of its windows; when
+// that window has just been destroyed the X server answers BadWindow, and
+// Xlib's default handler would end the process. That one error is harmless;
+// every other still goes to the default handler.
+int IgnoreWakeToVanishedWindow(Display* display, XErrorEvent* error)
+{
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+    return 0;
+  return defaultXErrorHandler(display, error);
+}
+
+} // namespace
+
 status_t SdlBackend::Open(BString& whyNot)
 {
   // Window surfaces in memory; otherwise SDL may present through a GL texture.
@@ -157,6 +176,9 @@ status_t SdlBackend::Open(BString& whyNot)
   // Keeps a release outside every window reported; the server routes it.
   SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
 
+  // Installed before SDL's own handler, which passes errors on to it.
+  if (defaultXErrorHandler == nullptr)
+    defaultXErrorHandler = XSetErrorHandler(IgnoreWakeToVanishedWindow);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     whyNot = "cannot open a display: ";
     whyNot << SDL_GetError();
