@@ -52,7 +52,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   this->frame.bottom = this->frame.top + static_cast<float>(height - 1);
   canvas = std::make_unique<WindowCanvas>(this, width, height);
   top = std::make_unique<BView>(Bounds(), "top view", B_FOLLOW_ALL_SIDES, 0);
-  top->SetViewColor(B_TRANSPARENT_COLOR);
+  // Whatever the views leave uncovered shows the panel grey, never the
+  // backing store's initial black.
+  top->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 
   WindowSpec spec;
   spec.frame = this->frame;

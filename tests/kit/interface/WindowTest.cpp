@@ -252,7 +252,9 @@ TEST_F(WindowTest, ShowDrawsTheViewsAndPresentsThem)
   EXPECT_EQ(frame.At(19, 19), 0xff0000u);
   EXPECT_EQ(frame.At(13, 13), 0x0000ffu);
   EXPECT_EQ(frame.At(14, 14), 0xff0000u);
-  EXPECT_EQ(frame.At(20, 20), 0u);
+  // What no view covers shows the window's own panel grey.
+  const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+  EXPECT_EQ(frame.At(20, 20), uint32{panel.red} << 16 | uint32{panel.green} << 8 | panel.blue);
   QuitWindow(window);
   EXPECT_EQ(trace.Lines().front(), "v attached UNLOCKED"); // added before Show, unlocked
   EXPECT_TRUE(trace.Has("v detached"));
