@@ -70,7 +70,14 @@ BView::~BView()
 void BView::AttachedToWindow() {}
 void BView::DetachedFromWindow() {}
 void BView::Draw(BRect) {}
-void BView::MouseDown(BPoint) {}
+// A press that a view does not handle goes to the view it stands in, so a
+// plain view (a chart's drawing area) does not swallow its parent's clicks.
+void BView::MouseDown(BPoint where)
+{
+  if (parent != nullptr)
+    parent->MouseDown(ConvertToParent(where));
+}
+
 void BView::MouseUp(BPoint) {}
 void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
 void BView::KeyDown(const char*, int32) {}

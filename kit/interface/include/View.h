@@ -53,6 +53,7 @@ public:
   // Draws the part updateRect (view coordinates) of the view; the view
   // colour is already filled there. Called only with B_WILL_DRAW.
   virtual void Draw(BRect updateRect);
+  // By default a press goes on to the parent, in its coordinates.
   virtual void MouseDown(BPoint where);
   virtual void MouseUp(BPoint where);
   // transit is B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW or

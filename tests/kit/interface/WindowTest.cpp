@@ -408,6 +408,24 @@ TEST_F(WindowTest, MouseTransitsAndTheEventMask)
   QuitWindow(window);
 }
 
+TEST_F(WindowTest, APlainViewPassesAPressOnToItsParent)
+{
+  // A chart's drawing area is a plain view over the chart: a press on it
+  // reaches the chart, in the chart's coordinates.
+  auto* window = new TraceWindow(BRect(0, 0, 59, 39), "bubble", trace);
+  auto* chart = new TraceView(BRect(10, 5, 49, 34), "chart", trace);
+  chart->AddChild(new BView(BRect(20, 10, 39, 29), "area", B_FOLLOW_NONE, B_WILL_DRAW));
+  window->AddChild(chart);
+  window->Show();
+  const int32 id = ServerWindow("bubble");
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("chart draw"); }));
+  trace.Take();
+  Headless().InjectMouseDown(id, BPoint(35, 20));
+  Headless().InjectMouseUp(id, BPoint(35, 20));
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("chart down 25,15 b1"); }));
+  QuitWindow(window);
+}
+
 TEST_F(WindowTest, PulsesReachOnlyViewsThatAskAndCostNothingWhenNothingIsDrawn)
 {
   auto* window = new TraceWindow(BRect(0, 0, 19, 19), "pulse", trace);
