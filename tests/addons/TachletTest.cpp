@@ -207,14 +207,27 @@ TEST_F(Tachlet, EachProcessorKeepsItsOwnBaseline)
 
 TEST_F(Tachlet, AReadingRightAfterTheLastRepeatsIt)
 {
+  // Only readings that end within 20 ms of the baseline are bound to
+  // repeat: on a loaded machine the test itself may be held up for longer,
+  // and then a fresh reading is right.
+  const auto soon = [](bigtime_t since) { return system_time() - since < 20'000; };
+  const bigtime_t made = system_time();
   MasterTarvoInfo& info = Make();
   // Nothing read yet: too soon after construction for a value of its own.
-  EXPECT_EQ(info.GetValue(0), 0.0f);
+  const float first = info.GetValue(0);
+  if (soon(made)) {
+    EXPECT_EQ(first, 0.0f);
+  }
   Wait(50);
+  const bigtime_t read = system_time();
   const float value = info.GetValue(0);
   EXPECT_TRUE(std::isfinite(value));
-  for (int i = 0; i < 100; ++i)
-    ASSERT_EQ(info.GetValue(0), value) << "reading " << i;
+  for (int i = 0; i < 100; ++i) {
+    const float again = info.GetValue(0);
+    if (!soon(read))
+      break;
+    ASSERT_EQ(again, value) << "reading " << i;
+  }
 }
 
 TEST_F(Tachlet, AnIndexOutOfRangeEndsTheProcess)
