@@ -33,14 +33,14 @@ void Present(benchmark::State& state, BRect dirty, bool post)
     return;
   }
   IgnoringSink sink;
-  WindowSpec spec;
-  spec.frame = BRect(0, 0, Width - 1, Height - 1);
-  spec.title = "bench_server";
-  int32 window = server.CreateWindow(spec, &sink);
+  WindowSpec windowSpec;
+  windowSpec.frame = BRect(0, 0, Width - 1, Height - 1);
+  windowSpec.title = "bench_server";
+  int32 window = server.CreateWindow(windowSpec, &sink);
   server.ShowWindow(window);
   std::vector<uint32> image(static_cast<size_t>(Width) * Height, 0x336699);
   const uint8* pixels = reinterpret_cast<const uint8*>(image.data());
-  server.PostFrame(window, pixels, Width * 4, Width, Height, spec.frame);
+  server.PostFrame(window, pixels, Width * 4, Width, Height, windowSpec.frame);
   server.WaitForEvents(0);
 
   int64_t allocations = AllocationCount();

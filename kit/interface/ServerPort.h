@@ -111,7 +111,7 @@ class ServerPort {
 public:
   // Registers a hidden window and returns its id at once: positive, never
   // reused. The sink must stay valid until DestroyWindow(id) returns.
-  virtual int32 CreateWindow(const WindowSpec& spec, WindowSink* sink) = 0;
+  virtual int32 CreateWindow(const WindowSpec& windowSpec, WindowSink* sink) = 0;
   // Forgets the window. Once it returns, no call of its sink is in progress
   // (unless the caller is that call) and none will come; its pixels are gone.
   virtual void DestroyWindow(int32 window) = 0;

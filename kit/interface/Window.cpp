@@ -56,14 +56,14 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   // backing store's initial black.
   top->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 
-  WindowSpec spec;
-  spec.frame = this->frame;
-  spec.title = this->title;
-  spec.resizable = (flags & B_NOT_RESIZABLE) == 0;
-  spec.modal = type == B_MODAL_WINDOW;
-  spec.popup = popup;
-  spec.holdsPointer = popup;
-  serverWindow = server_port().CreateWindow(spec, canvas.get());
+  WindowSpec windowSpec;
+  windowSpec.frame = this->frame;
+  windowSpec.title = this->title;
+  windowSpec.resizable = (flags & B_NOT_RESIZABLE) == 0;
+  windowSpec.modal = type == B_MODAL_WINDOW;
+  windowSpec.popup = popup;
+  windowSpec.holdsPointer = popup;
+  serverWindow = server_port().CreateWindow(windowSpec, canvas.get());
   canvas->SetServerWindow(serverWindow);
   top->Attach(canvas.get(), this);
 }

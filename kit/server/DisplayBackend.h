@@ -84,9 +84,9 @@ public:
   // The whole screen in screen coordinates.
   virtual BRect ScreenFrame() = 0;
 
-  // Makes a hidden window. The spec's frame is whole pixels and 1 to
+  // Makes a hidden window. The windowSpec's frame is whole pixels and 1 to
   // WindowSpec::MaxSide on each side; the back-end ignores modal.
-  [[nodiscard]] virtual status_t CreateWindow(int32 window, const WindowSpec& spec,
+  [[nodiscard]] virtual status_t CreateWindow(int32 window, const WindowSpec& windowSpec,
                                               BString& whyNot) = 0;
   virtual void DestroyWindow(int32 window) = 0;
   virtual void ShowWindow(int32 window) = 0;

@@ -37,8 +37,8 @@ BRect WholeFrame(BRect frame)
 } // namespace
 
 struct DisplayServer::Window {
-  Window(const WindowSpec& spec, WindowSink* sink)
-      : modal(spec.modal), popup(spec.popup), holdsPointer(spec.holdsPointer), sink(sink) {}
+  Window(const WindowSpec& windowSpec, WindowSink* sink)
+      : modal(windowSpec.modal), popup(windowSpec.popup), holdsPointer(windowSpec.holdsPointer), sink(sink) {}
 
   const bool modal;
   const bool popup;
@@ -84,11 +84,11 @@ std::shared_ptr<DisplayServer::Window> DisplayServer::Find(int32 window)
   return found == windows.end() ? nullptr : found->second;
 }
 
-int32 DisplayServer::CreateWindow(const WindowSpec& spec, WindowSink* sink)
+int32 DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowSink* sink)
 {
   int32 id = nextId.fetch_add(1);
-  WindowSpec made = spec;
-  made.frame = WholeFrame(spec.frame);
+  WindowSpec made = windowSpec;
+  made.frame = WholeFrame(windowSpec.frame);
   {
     std::scoped_lock lock(registryLock);
     windows.emplace(id, std::make_shared<Window>(made, sink));

@@ -38,7 +38,7 @@ public:
   DisplayBackend& Backend() { return *backend; }
 
   // ServerPort
-  int32 CreateWindow(const WindowSpec& spec, WindowSink* sink) override;
+  int32 CreateWindow(const WindowSpec& windowSpec, WindowSink* sink) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
   void HideWindow(int32 window) override;

@@ -135,11 +135,11 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
     int a = 0;
     int b = 0;
     if (std::sscanf(line.c_str(), "popup %d %d", &a, &b) == 2) {
-      WindowSpec spec;
-      spec.frame = BRect(a, b, a + 59, b + 39);
-      spec.title = "ServerSmokePopup";
-      spec.popup = true;
-      int32 popup = server_port().CreateWindow(spec, &popupSink);
+      WindowSpec windowSpec;
+      windowSpec.frame = BRect(a, b, a + 59, b + 39);
+      windowSpec.title = "ServerSmokePopup";
+      windowSpec.popup = true;
+      int32 popup = server_port().CreateWindow(windowSpec, &popupSink);
       popups.push_back(popup);
       server_port().ShowWindow(popup);
       Image image;
@@ -195,10 +195,10 @@ int main(int argc, char** argv)
   Requests requests;
   PrintingSink mainSink("main", requests);
   PrintingSink popupSink("popup", requests);
-  WindowSpec spec;
-  spec.frame = BRect(left, top, right, bottom);
-  spec.title = "ServerSmoke";
-  int32 window = server_port().CreateWindow(spec, &mainSink);
+  WindowSpec windowSpec;
+  windowSpec.frame = BRect(left, top, right, bottom);
+  windowSpec.title = "ServerSmoke";
+  int32 window = server_port().CreateWindow(windowSpec, &mainSink);
   server_port().ShowWindow(window);
 
   Image image;

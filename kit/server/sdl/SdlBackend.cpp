@@ -232,17 +232,17 @@ int32 SdlBackend::IdOf(uint32 sdlWindow) const
   return found == ids.end() ? 0 : found->second;
 }
 
-status_t SdlBackend::CreateWindow(int32 window, const WindowSpec& spec, BString& whyNot)
+status_t SdlBackend::CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot)
 {
   displayThread.Require("CreateWindow");
   uint32 flags = SDL_WINDOW_HIDDEN;
-  if (spec.popup)
+  if (windowSpec.popup)
     flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS;
-  else if (spec.resizable)
+  else if (windowSpec.resizable)
     flags |= SDL_WINDOW_RESIZABLE;
-  WindowPtr made(SDL_CreateWindow(spec.title.String(), static_cast<int>(spec.frame.left),
-                                  static_cast<int>(spec.frame.top), spec.frame.IntegerWidth() + 1,
-                                  spec.frame.IntegerHeight() + 1, flags));
+  WindowPtr made(SDL_CreateWindow(windowSpec.title.String(), static_cast<int>(windowSpec.frame.left),
+                                  static_cast<int>(windowSpec.frame.top), windowSpec.frame.IntegerWidth() + 1,
+                                  windowSpec.frame.IntegerHeight() + 1, flags));
   if (made == nullptr) {
     whyNot = SDL_GetError();
     return B_ERROR;

@@ -15,9 +15,9 @@ constexpr bigtime_t Forever = std::numeric_limits<bigtime_t>::max();
 
 WindowSpec SpecAt(BRect frame)
 {
-  WindowSpec spec;
-  spec.frame = frame;
-  return spec;
+  WindowSpec windowSpec;
+  windowSpec.frame = frame;
+  return windowSpec;
 }
 
 // A width by height image of one colour, in the posted layout.
@@ -80,11 +80,11 @@ protected:
 
 TEST_F(ServerTest, CommandsOnTheDisplayThreadRunAtOnce)
 {
-  WindowSpec spec;
-  spec.frame = BRect(100, 100, 800, 400);
-  spec.title = "Main";
-  spec.resizable = false;
-  int32 window = server.CreateWindow(spec, nullptr);
+  WindowSpec windowSpec;
+  windowSpec.frame = BRect(100, 100, 800, 400);
+  windowSpec.title = "Main";
+  windowSpec.resizable = false;
+  int32 window = server.CreateWindow(windowSpec, nullptr);
   server.ShowWindow(window);
 
   HeadlessWindowState state = display.StateOf(window);
@@ -101,9 +101,9 @@ TEST_F(ServerTest, CommandsFromOtherThreadsWaitForTheDisplayThread)
 {
   int32 window = 0;
   std::thread other([&] {
-    WindowSpec spec;
-    spec.frame = BRect(0, 0, 9, 9);
-    window = server.CreateWindow(spec, nullptr);
+    WindowSpec windowSpec;
+    windowSpec.frame = BRect(0, 0, 9, 9);
+    window = server.CreateWindow(windowSpec, nullptr);
     server.SetTitle(window, "Later");
     server.ShowWindow(window);
   });
@@ -127,10 +127,10 @@ TEST_F(ServerTest, CommandsFromManyThreadsKeepEachThreadsOrder)
     workers.emplace_back([&, t] {
       for (int i = 0; i < perThread; ++i) {
         int n = t * perThread + i;
-        WindowSpec spec;
-        spec.frame = BRect(0, 0, 9, 9);
-        spec.title = "first";
-        int32 window = server.CreateWindow(spec, nullptr);
+        WindowSpec windowSpec;
+        windowSpec.frame = BRect(0, 0, 9, 9);
+        windowSpec.title = "first";
+        int32 window = server.CreateWindow(windowSpec, nullptr);
         ids[n] = window;
         server.SetTitle(window, ("window " + std::to_string(n)).c_str());
         server.ShowWindow(window);
@@ -182,9 +182,9 @@ TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowSpec spec;
-    spec.frame = c.asked;
-    int32 window = server.CreateWindow(spec, nullptr);
+    WindowSpec windowSpec;
+    windowSpec.frame = c.asked;
+    int32 window = server.CreateWindow(windowSpec, nullptr);
     EXPECT_EQ(display.StateOf(window).frame, c.made);
     server.DestroyWindow(window);
   }
@@ -519,9 +519,9 @@ TEST_F(ServerTest, NoSinkCallAfterDestroyWindowReturns)
   for (int round = 0; round < 20; ++round) {
     std::atomic<bool> destroyed = false;
     auto sink = std::make_unique<GuardedSink>(destroyed);
-    WindowSpec spec;
-    spec.frame = BRect(0, 0, 99, 99);
-    int32 window = server.CreateWindow(spec, sink.get());
+    WindowSpec windowSpec;
+    windowSpec.frame = BRect(0, 0, 99, 99);
+    int32 window = server.CreateWindow(windowSpec, sink.get());
     server.ShowWindow(window);
 
     std::atomic<bool> stop = false;

@@ -91,12 +91,12 @@ protected:
   int32 ShowWindow(const char* name, BRect frame, bool modal = false, bool popup = false)
   {
     sinks.push_back(std::make_unique<NamedSink>(trace, name));
-    WindowSpec spec;
-    spec.frame = frame;
-    spec.title = name;
-    spec.modal = modal;
-    spec.popup = popup;
-    int32 window = server.CreateWindow(spec, sinks.back().get());
+    WindowSpec windowSpec;
+    windowSpec.frame = frame;
+    windowSpec.title = name;
+    windowSpec.modal = modal;
+    windowSpec.popup = popup;
+    int32 window = server.CreateWindow(windowSpec, sinks.back().get());
     server.ShowWindow(window);
     return window;
   }
