@@ -293,16 +293,16 @@ BRect HeadlessBackend::ScreenFrame()
   return screen;
 }
 
-status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& spec, BString&)
+status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& windowSpec, BString&)
 {
   displayThread.Require("CreateWindow");
   std::scoped_lock guard(lock);
   Window& made = windows[window];
   made.state.exists = true;
-  made.state.frame = spec.frame;
-  made.state.title = spec.title;
-  made.state.resizable = spec.resizable;
-  made.state.popup = spec.popup;
+  made.state.frame = windowSpec.frame;
+  made.state.title = windowSpec.title;
+  made.state.resizable = windowSpec.resizable;
+  made.state.popup = windowSpec.popup;
   made.presented.reserve(MaxPresented + Damage::MaxRects);
   FitPixels(made);
   return B_OK;

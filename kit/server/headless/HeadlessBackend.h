@@ -100,7 +100,7 @@ public:
   [[nodiscard]] status_t Open(BString& whyNot) override;
   void Close() override;
   BRect ScreenFrame() override;
-  [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& spec, BString& whyNot) override;
+  [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
   void HideWindow(int32 window) override;
