@@ -112,6 +112,12 @@ void MenuTracker::OnMoved(BPoint where)
       return;
     CloseAbove(level);
     Select(level, open.model->Selectable(index) ? index : -1);
+    // Only the pointer resting on an item opens its submenu after a while;
+    // with the keys it opens when asked, so a pause between keys changes
+    // nothing.
+    if (open.model->Selectable(open.selected) &&
+        open.model->entries[static_cast<std::size_t>(open.selected)].submenu != nullptr)
+      submenuDeadline = system_time() + kSubmenuDelay;
     return;
   }
   // Along the bar, another title opens its menu at once.
@@ -293,9 +299,7 @@ void MenuTracker::Select(int32 level, int32 index)
   BMessage select(MenuWindow::SelectMessage);
   (void)select.AddInt32("index", index);
   (void)open.window.SendMessage(&select);
-  const bool hasSubmenu = open.model->Selectable(index) &&
-                          open.model->entries[static_cast<std::size_t>(index)].submenu != nullptr;
-  submenuDeadline = hasSubmenu ? system_time() + kSubmenuDelay : B_INFINITE_TIMEOUT;
+  submenuDeadline = B_INFINITE_TIMEOUT;
 }
 
 void MenuTracker::End(int32 level, int32 index)

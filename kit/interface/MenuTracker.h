@@ -86,6 +86,8 @@ private:
   // Opens the submenu of the level's selected entry beside it.
   void OpenSubmenu(int32 level);
   void CloseAbove(int32 level);
+  // Selects the entry of the level's menu (-1 for none); a submenu waiting
+  // for the pointer to rest stays closed.
   void Select(int32 level, int32 index);
   void End(int32 level, int32 index);
 

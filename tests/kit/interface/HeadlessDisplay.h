@@ -61,10 +61,11 @@ inline HeadlessBackend& Headless()
   return HeadlessBackend::Default();
 }
 
-// Polls condition for up to five seconds.
-inline bool WaitFor(const std::function<bool()>& condition)
+// Polls condition for up to timeout microseconds.
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 5000000)
 {
-  for (int i = 0; i < 5000; ++i) {
+  const bigtime_t deadline = system_time() + timeout;
+  while (system_time() < deadline) {
     if (condition())
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -310,6 +310,16 @@ TEST_F(MenuTest, ArrowKeysAndEnterWork)
   Headless().InjectKeyDown(menu, "\x1d");
   EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(menu).shown; }));
   menu = Popups(1);
+  // Chosen with the keys, "More" keeps its submenu closed however long it
+  // stays selected, well past the pointer's resting time: otherwise the
+  // right arrow would go on to the next title.
+  const BPoint moreItem = ItemCentre(MenuOf(1), 2);
+  EXPECT_TRUE(WaitFor([&] {
+    const HeadlessFrame frame = Headless().FrameOf(menu);
+    return frame.width > 0 && frame.At(static_cast<int32>(MenuOf(1).frames[2].left + 2),
+                                       static_cast<int32>(moreItem.y)) == 0x7378b8;
+  }));
+  EXPECT_FALSE(WaitFor([] { return ShownPopups().size() > 1; }, 500000));
   Headless().InjectKeyDown(menu, "\x1f");
   Headless().InjectKeyDown(menu, "\x1d");
   menu = Popups(2);
