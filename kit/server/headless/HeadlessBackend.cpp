@@ -262,6 +262,18 @@ int32 HeadlessBackend::WakeCount() const
   return wakes;
 }
 
+bool HeadlessBackend::WaitUntilServed(bigtime_t timeout)
+{
+  std::unique_lock guard(lock);
+  // The wait in progress may already have taken the events; the next one
+  // takes any that are still queued, hands them over before the one after
+  // it, and the server's round runs in between.
+  const int64 wanted = waits + 2;
+  waitsWanted = std::max(waitsWanted, wanted);
+  changed.notify_all();
+  return WaitUntil(changed, guard, MonotonicNow() + timeout, [&] { return waits >= wanted; });
+}
+
 status_t HeadlessBackend::Open(BString& whyNot)
 {
   std::scoped_lock guard(lock);
@@ -438,7 +450,10 @@ void HeadlessBackend::WaitForEvents(bigtime_t deadline, Listener& listener)
   displayThread.Require("WaitForEvents");
   {
     std::unique_lock guard(lock);
-    WaitUntil(changed, guard, deadline, [this] { return woken || !events.empty(); });
+    ++waits;
+    changed.notify_all();
+    WaitUntil(changed, guard, deadline,
+              [this] { return woken || !events.empty() || waits < waitsWanted; });
     woken = false;
     handing.swap(events);
   }

@@ -95,6 +95,13 @@ public:
   HeadlessCursor Cursor() const;
   // Wake calls since Open.
   int32 WakeCount() const;
+  // Any thread but the display thread. Blocks until the display thread has
+  // handed the server every event injected before the call, then gone round
+  // once more: the server routes each event to its window's queue before it
+  // takes the next, and between two waits it runs the commands queued and
+  // presents the frames posted. False after timeout microseconds, as while
+  // nobody serves the display.
+  bool WaitUntilServed(bigtime_t timeout);
 
   // DisplayBackend
   [[nodiscard]] status_t Open(BString& whyNot) override;
@@ -144,6 +151,8 @@ private:
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
   bool woken = false;
+  int64 waits = 0;       // calls of WaitForEvents ever
+  int64 waitsWanted = 0; // WaitForEvents returns at once until waits reaches it
   int32 wakes = 0;
   int32 heldButtons = 0;
   HeadlessCursor cursor;

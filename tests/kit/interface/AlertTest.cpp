@@ -124,9 +124,10 @@ TEST_F(AlertTest, IconsShowTheAlertsKind)
 TEST_F(AlertTest, AsynchronousGoReturnsAtOnceAndTellsTheInvoker)
 {
   auto* owner = new RecordingWindow(BRect(0, 0, 49, 49), "owner", trace);
-  owner->Show();
+  // Set before the window's thread runs, which reads it.
   int32 which = -1;
   owner->onMessage = [&which](BMessage* message) { (void)message->FindInt32("which", &which); };
+  owner->Show();
   BInvoker invoker(new BMessage('ALRT'), owner);
 
   auto* alert = new BAlert("async", "Go on.", "Stop", "Go on");

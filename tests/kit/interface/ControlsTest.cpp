@@ -43,21 +43,9 @@ protected:
     EXPECT_TRUE(WaitFor([&] { return Headless().PresentCount(id) > 0; }));
     return id;
   }
-  // Waits until the window has handled every input injected so far (and
-  // the update after it): the next input it dispatches is a probe key.
-  void Settle(int32 id)
-  {
-    const int32 before = trace.Count("input kdwn");
-    Headless().InjectKeyDown(id, "~");
-    ASSERT_TRUE(WaitFor([&] { return trace.Count("input kdwn") > before; }));
-  }
-  // The same with a move of the pointer to where, which types nothing.
-  void SettleAt(int32 id, BPoint where)
-  {
-    const int32 before = trace.Count("input mmov");
-    Headless().InjectMouseMoved(id, where);
-    ASSERT_TRUE(WaitFor([&] { return trace.Count("input mmov") > before; }));
-  }
+  // Waits until the window has handled every input injected so far, and
+  // the screen shows what it drew.
+  void Settle() { ASSERT_TRUE(Settled(window)); }
   void TearDown() override
   {
     if (window != nullptr)
@@ -265,7 +253,9 @@ TEST_F(ControlsTest, TextViewThatIsNeitherSelectableNorEditableIgnoresTheMouseAn
     view->MakeEditable(c.editable);
     const int32 id = Show(view, BRect(100, 100, 299, 299));
     ASSERT_TRUE(WaitFor([&] { return InkColumns(Headless().FrameOf(id), 0, 199, 0, 199, kPanel).first >= 0; }));
-    Settle(id);
+    // Before the view has the focus, a key goes nowhere.
+    Headless().InjectKeyDown(id, "~");
+    Settle();
     const HeadlessFrame before = Headless().FrameOf(id);
     const int32 presents = Headless().PresentCount(id);
 
@@ -273,7 +263,7 @@ TEST_F(ControlsTest, TextViewThatIsNeitherSelectableNorEditableIgnoresTheMouseAn
     Headless().InjectMouseMoved(id, BPoint(90, 60));
     Headless().InjectMouseMoved(id, BPoint(150, 70));
     Headless().InjectMouseUp(id, BPoint(150, 70));
-    SettleAt(id, BPoint(150, 70));
+    Settle();
     int32 start = -1, end = -1;
     Locked(window, [&] { view->GetSelection(&start, &end); return 0; });
     EXPECT_EQ(start < end, c.selects) << start << ".." << end;
@@ -283,7 +273,8 @@ TEST_F(ControlsTest, TextViewThatIsNeitherSelectableNorEditableIgnoresTheMouseAn
       EXPECT_EQ(Headless().FrameOf(id).pixels, before.pixels);
     }
     // A key replaces the selection only in an editable view.
-    Settle(id);
+    Headless().InjectKeyDown(id, "~");
+    Settle();
     const std::string text = Locked(window, [&] { return std::string(view->Text()); });
     EXPECT_EQ(text, c.types ? std::string(kAbout).replace(start, end - start, "~") : std::string(kAbout));
     QuitWindow(window);
@@ -322,11 +313,11 @@ TEST_F(ControlsTest, ButtonPostsItsMessageToTheWindowOnAClickOnIt)
   Headless().InjectMouseDown(id, centre);
   Headless().InjectMouseMoved(id, BPoint(frame.right + 20, centre.y));
   Headless().InjectMouseUp(id, BPoint(frame.right + 20, centre.y));
-  Settle(id);
+  Settle();
   Locked(window, [&] { button->SetEnabled(false); return 0; });
   Headless().InjectMouseDown(id, centre);
   Headless().InjectMouseUp(id, centre);
-  Settle(id);
+  Settle();
   EXPECT_EQ(trace.Count("got PRES"), 1);
 }
 

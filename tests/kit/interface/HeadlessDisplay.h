@@ -21,6 +21,7 @@
 #include "AppServerPort.h"
 #include "HeadlessBackend.h"
 #include "Message.h"
+#include "Messenger.h"
 #include "SystemInfo.h"
 #include "Window.h"
 
@@ -184,6 +185,26 @@ public:
 private:
   Trace& trace;
 };
+
+// True once the window has handled every input injected so far, and what
+// handling it posted to the window itself, and its frame is on the screen.
+// The display thread hands the injected events over in order and each
+// reaches its window's queue before the next; the queue is first in, first
+// out, so a message sent after them is answered after them, and a second
+// one after what the first's forerunners posted.
+inline bool Settled(BWindow* window)
+{
+  constexpr bigtime_t timeout = 5000000;
+  if (!Headless().WaitUntilServed(timeout))
+    return false;
+  for (int round = 0; round < 2; ++round) {
+    const BMessage probe('SETL');
+    BMessage reply;
+    if (BMessenger(window).SendMessage(&probe, &reply, timeout) != B_OK)
+      return false;
+  }
+  return Headless().WaitUntilServed(timeout);
+}
 
 inline void QuitWindow(BWindow* window)
 {

@@ -162,8 +162,6 @@ protected:
     Headless().InjectMouseDown(window, where);
     Headless().InjectMouseUp(window, where);
   }
-  // Waits until the bar's window has handled what came before: it gets a
-  // message of its own and answers.
   // Messages the window got, other than Settle's.
   std::size_t Received()
   {
@@ -172,12 +170,9 @@ protected:
       count += line.rfind("got ", 0) == 0 && line != "got SETL";
     return count;
   }
-  void Settle()
-  {
-    const int32 before = trace.Count("got SETL");
-    ASSERT_EQ(window->PostMessage('SETL'), B_OK);
-    ASSERT_TRUE(WaitFor([&] { return trace.Count("got SETL") > before; }));
-  }
+  // Waits until the bar's window has handled the input injected so far and
+  // what it posted to itself meanwhile.
+  void Settle() { ASSERT_TRUE(Settled(window)); }
 
   HeadlessDisplay display;
   Trace trace;
