@@ -173,12 +173,13 @@ status_t ProcessorTimes::Update(bigtime_t readTime, system_info& info)
     Track(processor, readTime, idleTicks);
     found = true;
   });
+  // Not a reading: every processor stays as it was, online ones included.
+  if (!found)
+    return B_ERROR;
   for (Processor& processor : processors) {
     if (processor.seenIn != updates)
       processor.online = false;
   }
-  if (!found)
-    return B_ERROR;
 
   info.cpu_count = static_cast<int32>(processors.size());
   for (size_t i = 0; i < processors.size(); ++i)

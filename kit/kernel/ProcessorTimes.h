@@ -33,7 +33,8 @@ public:
 
   // Brings every processor up to the text of the last Read, taken at
   // readTime (system_time() just after the read), and fills info. Fails with
-  // B_ERROR, info untouched, when that text held no processor line.
+  // B_ERROR, info and every processor untouched, when that text held no
+  // processor line.
   // Allocates nothing once the table is sized.
   [[nodiscard]] status_t Update(bigtime_t readTime, system_info& info);
 

@@ -203,7 +203,7 @@ TEST_F(ProcessorTimesTest, MalformedLinesAreSkippedAndNothingElseIsTouched)
     EXPECT_EQ(info.cpu_infos[number].active_time, 0) << "processor " << number;
 }
 
-TEST_F(ProcessorTimesTest, TextWithoutProcessorLinesFailsAndLeavesTheRecordAlone)
+TEST_F(ProcessorTimesTest, TextWithoutProcessorLinesFailsAndChangesNothing)
 {
   const std::pair<const char*, std::string> cases[] = {
     {"empty", ""},
@@ -220,6 +220,17 @@ TEST_F(ProcessorTimesTest, TextWithoutProcessorLinesFailsAndLeavesTheRecordAlone
     const system_info info = Take(times, 10 * second, B_ERROR);
     EXPECT_EQ(info.cpu_count, -1);
     EXPECT_EQ(info.cpu_infos[0].active_time, -1);
+
+    // Between good readings too: no processor is taken for offline, so
+    // the time until the next good one still counts.
+    Write(statPath, Line(0, 100, 0) + Line(1, 200, 0));
+    (void)Take(times, 11 * second);
+    Write(statPath, text);
+    (void)Take(times, 12 * second, B_ERROR);
+    Write(statPath, Line(0, 150, 0) + Line(1, 250, 0));
+    const system_info after = Take(times, 13 * second);
+    EXPECT_EQ(after.cpu_infos[0].active_time, 13 * second - Ticks(150));
+    EXPECT_EQ(after.cpu_infos[1].active_time, 13 * second - Ticks(250));
   }
 }
 
