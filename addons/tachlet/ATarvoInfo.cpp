@@ -6,7 +6,9 @@
 namespace {
 
 // Closer readings would rest on one or two ticks of the idle counters and
-// could read far beyond 100: the previous reading stands instead.
+// could read far beyond 100: the previous reading stands instead. Far longer
+// than the millisecond for which get_system_info gives out a reading again,
+// it also keeps each computed reading on newer counters than its baseline.
 constexpr bigtime_t shortestInterval = 20'000;
 
 // A heap copy that holds the text and its NUL. Never freed: the program

@@ -120,13 +120,29 @@ uint64 TicksPerSecond()
 
 } // namespace
 
-ProcessorTimes::ProcessorTimes(const char* statPath, const char* possiblePath)
+ProcessorTimes::ProcessorTimes(const char* statPath, const char* possiblePath,
+                               bigtime_t (*clock)())
   : statPath(statPath),
     file(nullptr, std::fclose),
     text(firstTextSize),
     ticksPerSecond(TicksPerSecond()),
-    processors(CountPossible(possiblePath))
+    processors(CountPossible(possiblePath)),
+    clock(clock)
 {
+}
+
+status_t ProcessorTimes::Fill(system_info& info)
+{
+  if (lastReadTime) {
+    const bigtime_t age = SaturatingSub(clock(), *lastReadTime);
+    if (age >= 0 && age < sharedFor) {
+      Report(info);
+      return B_OK;
+    }
+  }
+  if (status_t status = Read(); status != B_OK)
+    return status;
+  return Update(clock(), info);
 }
 
 status_t ProcessorTimes::Read()
@@ -174,16 +190,16 @@ status_t ProcessorTimes::Update(bigtime_t readTime, system_info& info)
     found = true;
   });
   // Not a reading: every processor stays as it was, online ones included.
-  if (!found)
+  if (!found) {
+    lastReadTime.reset();
     return B_ERROR;
+  }
   for (Processor& processor : processors) {
     if (processor.seenIn != updates)
       processor.online = false;
   }
-
-  info.cpu_count = static_cast<int32>(processors.size());
-  for (size_t i = 0; i < processors.size(); ++i)
-    info.cpu_infos[i].active_time = processors[i].active;
+  lastReadTime = readTime;
+  Report(info);
   return B_OK;
 }
 
@@ -199,6 +215,13 @@ void ProcessorTimes::Track(Processor& processor, bigtime_t readTime, uint64 idle
   // The idle counters move in whole ticks and per-processor iowait can step
   // back; keeping the highest value leaves no bias behind.
   processor.active = std::max(processor.active, SaturatingSub(notIdle, processor.away));
+}
+
+void ProcessorTimes::Report(system_info& info) const
+{
+  info.cpu_count = static_cast<int32>(processors.size());
+  for (size_t i = 0; i < processors.size(); ++i)
+    info.cpu_infos[i].active_time = processors[i].active;
 }
 
 bigtime_t ProcessorTimes::TicksToMicroseconds(uint64 ticks) const

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,27 @@
 
 class ProcessorTimes {
 public:
+  // How long a reading serves Fill instead of a new read. The counters move
+  // in ticks of 10 ms and the charts pulse every 100 ms, their readings of
+  // one pulse within a fraction of a millisecond: so one read serves a
+  // whole pulse, and a shared reading is at most a tenth of a tick older
+  // than a new one would be.
+  static constexpr bigtime_t sharedFor = 1'000;
+
   // statPath holds the counters. possiblePath lists the processor numbers that
   // can exist ("0-14"); when it cannot be read, the table is sized from the
-  // highest processor number of the first reading that has any.
-  ProcessorTimes(const char* statPath, const char* possiblePath);
+  // highest processor number of the first reading that has any. clock gives
+  // the time of each reading to Fill.
+  ProcessorTimes(const char* statPath, const char* possiblePath,
+                 bigtime_t (*clock)() = system_time);
   ProcessorTimes(const ProcessorTimes&) = delete;
   ProcessorTimes& operator=(const ProcessorTimes&) = delete;
+
+  // Fills info with the last reading, unchanged, while it is less than
+  // sharedFor old; otherwise reads and updates anew, at the clock's time just
+  // after the read. A failed reading comes back with info untouched, and is
+  // never shared.
+  [[nodiscard]] status_t Fill(system_info& info);
 
   // Reads the whole counter file again in one read. The file stays open
   // between calls; the buffer grows when the file fills it.
@@ -47,6 +63,7 @@ private:
   };
 
   void Track(Processor& processor, bigtime_t readTime, uint64 idleTicks);
+  void Report(system_info& info) const;
   bigtime_t TicksToMicroseconds(uint64 ticks) const;
 
   std::string statPath;
@@ -56,4 +73,6 @@ private:
   uint64 ticksPerSecond;
   std::vector<Processor> processors; // by processor number; sized once
   uint64 updates = 0;
+  bigtime_t (*clock)();
+  std::optional<bigtime_t> lastReadTime; // of the last Update that succeeded
 };

@@ -33,8 +33,7 @@ status_t get_system_info(system_info* info, size_t size)
   if (info == nullptr || size < sizeof(system_info))
     return B_BAD_VALUE;
   ProcessCounters& counters = Counters();
+  // Callers held here by another's read are then given that reading.
   std::scoped_lock lock(counters.lock);
-  if (status_t status = counters.times.Read(); status != B_OK)
-    return status;
-  return counters.times.Update(system_time(), *info);
+  return counters.times.Fill(*info);
 }

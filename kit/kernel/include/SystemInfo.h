@@ -30,4 +30,10 @@ bigtime_t system_time();
 // size of the caller's record: B_BAD_VALUE when info is null or size is less
 // than sizeof(system_info). When the processor counters cannot be read, the
 // error comes back and info is left as it was. Safe from any thread.
+//
+// A call that comes less than a millisecond after a reading is given that
+// same reading, its working times those of the moment it was read: one read
+// of the kernel's counters serves all the charts of a pulse. The time of a
+// rate taken as system_time() after the call may thus run up to a
+// millisecond ahead of the counters.
 [[nodiscard]] status_t get_system_info(system_info* info, size_t size);

@@ -61,6 +61,10 @@ protected:
 
   static bigtime_t Ticks(uint64 ticks) { return static_cast<bigtime_t>(ticks) * second / hz; }
 
+  // The clock of Fill, set by the test.
+  static bigtime_t FakeClock() { return fakeNow; }
+  static inline bigtime_t fakeNow = 0;
+
   static inline const bigtime_t hz = sysconf(_SC_CLK_TCK);
   std::string folder;
   std::string statPath;
@@ -295,4 +299,45 @@ TEST_F(ProcessorTimesTest, AMissingFileFailsUntilItAppears)
   EXPECT_EQ(times.Read(), B_ENTRY_NOT_FOUND);
   Write(statPath, Line(0, 100, 0));
   EXPECT_EQ(Take(times, 3 * second).cpu_infos[0].active_time, 3 * second - Ticks(100));
+}
+
+TEST_F(ProcessorTimesTest, ReadingsWithinTheIntervalShareOneRead)
+{
+  Write(possiblePath, "0-1\n");
+  const std::string counters = Line(0, 100, 0) + Line(1, 300, 5);
+  ProcessorTimes times(statPath.c_str(), possiblePath.c_str(), FakeClock);
+  const bigtime_t start = 40 * second;
+  const bigtime_t interval = ProcessorTimes::sharedFor;
+  // The idle counters stand still, so a new read shows by the time it was
+  // taken at; an empty text shows a read by failing.
+  struct Step {
+    const char* name;
+    bigtime_t at;       // since start
+    bool counters;      // or an empty text
+    status_t status;
+    bigtime_t readAt;   // since start: the reading given
+  };
+  const Step steps[] = {
+    {"the first call reads", 0, true, B_OK, 0},
+    {"shared, time of the read and all", interval - 1, true, B_OK, 0},
+    {"read again once the interval is over", interval, true, B_OK, interval},
+    {"shared: the emptied text is not read", 2 * interval - 1, false, B_OK, interval},
+    {"a failed read", 2 * interval, false, B_ERROR, 0},
+    {"a failure is not shared", 2 * interval + 1, true, B_OK, 2 * interval + 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Write(statPath, step.counters ? counters : "");
+    fakeNow = start + step.at;
+    auto info = std::make_unique<system_info>();
+    info->cpu_count = -1;
+    ASSERT_EQ(times.Fill(*info), step.status);
+    if (step.status != B_OK) {
+      EXPECT_EQ(info->cpu_count, -1);
+      continue;
+    }
+    ASSERT_EQ(info->cpu_count, 2);
+    EXPECT_EQ(info->cpu_infos[0].active_time, start + step.readAt - Ticks(100));
+    EXPECT_EQ(info->cpu_infos[1].active_time, start + step.readAt - Ticks(305));
+  }
 }

@@ -75,6 +75,9 @@ TEST(SystemInfo, ManyThreadsReadAtOnce)
       if (get_system_info(previous.get(), sizeof(system_info)) != B_OK)
         ++failures[t];
       for (int i = 0; i < 200; ++i) {
+        // Calls close together share a reading; the pauses make some read anew.
+        if (i % 20 == 0)
+          usleep(300);
         if (get_system_info(info.get(), sizeof(system_info)) != B_OK
             || info->cpu_count != previous->cpu_count)
           ++failures[t];
