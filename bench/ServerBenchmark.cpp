@@ -1,15 +1,17 @@
-// Handing a frame to the display server and presenting it: PostFrame's copy
-// into the server, then one round of the display thread, which copies the
-// damage to the window and presents it. The same source builds bench_server
+// Handing a frame's damage to the display server and presenting it: one
+// round of the display thread, which copies the damage from the window's
+// frame to the back-end's window and presents it. The same source builds bench_server
 // on the headless back-end (the copies alone) and bench_server_sdl on SDL
 // (run that one under Xvfb or on a desktop; without a display it skips).
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "AllocationCounter.h"
 #include "DisplayServer.h"
+#include "FrameBuffer.h"
 
 namespace {
 
@@ -38,15 +40,23 @@ void Present(benchmark::State& state, BRect dirty, bool post)
   windowSpec.title = "bench_server";
   int32 window = server.CreateWindow(windowSpec, &sink);
   server.ShowWindow(window);
-  std::vector<uint32> image(static_cast<size_t>(Width) * Height, 0x336699);
-  const uint8* pixels = reinterpret_cast<const uint8*>(image.data());
-  server.PostFrame(window, pixels, Width * 4, Width, Height, windowSpec.frame);
+  auto frame = std::make_shared<FrameBuffer>();
+  frame->BeginDrawing();
+  const bool sized = frame->Resize(Width, Height);
+  if (sized)
+    std::fill_n(reinterpret_cast<uint32*>(frame->Pixels()), Width * Height, 0x336699u);
+  frame->Finish();
+  if (!sized) {
+    state.SkipWithError("no memory for the frame");
+    return;
+  }
+  server.PostFrame(window, frame, windowSpec.frame);
   server.WaitForEvents(0);
 
   int64_t allocations = AllocationCount();
   for (auto _ : state) {
     if (post)
-      server.PostFrame(window, pixels, Width * 4, Width, Height, dirty);
+      server.PostFrame(window, frame, dirty);
     server.WaitForEvents(0);
   }
   state.counters["allocs/iter"] = benchmark::Counter(

@@ -10,6 +10,8 @@
 // window that is gone does nothing. A window's sink is called on the display
 // thread only.
 
+#include <memory>
+
 #include <Point.h>
 #include <Rect.h>
 #include <String.h>
@@ -96,6 +98,8 @@ struct WindowSpec {
   bool holdsPointer = false;
 };
 
+class FrameBuffer;
+
 // Where a window's input goes.
 class WindowSink {
 public:
@@ -126,17 +130,16 @@ public:
   virtual void ResizeTo(int32 window, int32 width, int32 height) = 0;
   virtual void SetResizable(int32 window, bool resizable) = 0;
 
-  // The window thread hands over what it drew: a width by height image of
-  // 32-bit words 0x00RRGGBB (bytes B, G, R, X from the lowest address, as
-  // Cairo's RGB24), rows bytesPerRow apart. Only the dirty rectangle (window
-  // coordinates, edges included, rounded outwards, clipped to the image) is
-  // copied, before the call returns, so the caller may draw again at once.
-  // The display thread presents the damage a moment later, and a window
-  // that posts nothing costs nothing. A size that differs from the last one
-  // damages the whole window. Ignored for a window that is gone, a null or
-  // short image, or a side over WindowSpec::MaxSide.
-  virtual void PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width,
-                         int32 height, BRect dirty) = 0;
+  // The window thread hands over what it drew: the dirty rectangle of its
+  // frame (window coordinates, edges included, rounded outwards) changed.
+  // The server keeps the frame and shows the damage from it a moment later,
+  // clipped to its size, once the frame is finished (see FrameBuffer), so
+  // nothing is copied here; a window that posts nothing costs nothing. A
+  // frame of another size than the one shown last, or another frame,
+  // damages the whole window. An invalid dirty rectangle adds nothing but
+  // lets damage held back while the frame was unfinished be shown. Ignored
+  // for a window that is gone or a null frame.
+  virtual void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) = 0;
 
   // The screen in screen coordinates, edges included, as it was when the
   // display opened; invalid before that.

@@ -23,10 +23,16 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
   if (backing != nullptr && newWidth == width && newHeight == height)
     return;
   ForgetSurface();
-  backing.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, newWidth, newHeight));
+  backing.reset();
+  // Black, and so unfinished, until the window has drawn it again.
+  frame->BeginDrawing();
+  if (frame->Resize(newWidth, newHeight) &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, newWidth) == frame->BytesPerRow())
+    backing.reset(cairo_image_surface_create_for_data(frame->Pixels(), CAIRO_FORMAT_RGB24,
+                                                      newWidth, newHeight, frame->BytesPerRow()));
   width = newWidth;
   height = newHeight;
-  if (cairo_surface_status(backing.get()) != CAIRO_STATUS_SUCCESS)
+  if (backing != nullptr && cairo_surface_status(backing.get()) != CAIRO_STATUS_SUCCESS)
     backing.reset();
   dirty = BRect();
   invalid = BRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
@@ -35,6 +41,9 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
 
 cairo_surface_t* WindowCanvas::PrepareSurface(const BRect&)
 {
+  if (backing == nullptr)
+    return nullptr;
+  frame->BeginDrawing();
   return backing.get();
 }
 
@@ -53,11 +62,16 @@ BRect WindowCanvas::TakeInvalid()
 
 void WindowCanvas::Present()
 {
-  if (!dirty.IsValid() || backing == nullptr || serverWindow == 0)
+  if (serverWindow == 0)
     return;
-  cairo_surface_flush(backing.get());
-  server_port().PostFrame(serverWindow, cairo_image_surface_get_data(backing.get()),
-                          cairo_image_surface_get_stride(backing.get()), width, height, dirty);
+  if (backing != nullptr)
+    cairo_surface_flush(backing.get());
+  const bool drewSincePost = frame->Finish();
+  // After an unfinished frame, even one that changed nothing, the server may
+  // have held damage back for this post.
+  if (!dirty.IsValid() && !drewSincePost)
+    return;
+  server_port().PostFrame(serverWindow, frame, dirty);
   dirty = BRect();
 }
 

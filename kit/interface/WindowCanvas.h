@@ -4,7 +4,9 @@
 // window's views draw on, the damage they leave, the updates they ask for,
 // and the input the server sends.
 //
-// Threads. The drawing side is used with the window locked. DeliverInput
+// Threads. The drawing side is used with the window locked. The pixels are
+// the window's FrameBuffer, which the display thread shows from: drawing
+// marks the frame unfinished, Present finished. DeliverInput
 // runs on the display thread; it only posts to the window.
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <cairo.h>
 
 #include "Canvas.h"
+#include "FrameBuffer.h"
 #include "ServerPort.h"
 
 class BWindow;
@@ -35,7 +38,8 @@ public:
 
   // The area asked to be updated since the last call, and forgets it.
   BRect TakeInvalid();
-  // Hands what changed since the last present to the server.
+  // Marks the frame finished and hands what changed since the last present
+  // to the server.
   void Present();
 
   void ViewAttached(BView* view) override;
@@ -63,7 +67,9 @@ private:
   int32 serverWindow = 0;
   int32 width;
   int32 height;
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing; // RGB24, width by height
+  const std::shared_ptr<FrameBuffer> frame = std::make_shared<FrameBuffer>();
+  // Over frame's pixels (RGB24, width by height); null when it has none.
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing;
   BRect dirty;   // drawn since the last present
   BRect invalid; // to be updated
   std::atomic<bool> updatePosted{false}; // an update message waits in the queue

@@ -131,8 +131,8 @@ void DisplayServer::ShowWindow(int32 window)
     backend->ShowWindow(window);
     router.WindowShown(window, shown->modal, shown->popup, shown->holdsPointer);
     // What it posted while hidden was kept back.
-    shown->frame.DamageAll();
-    QueueFrame(window);
+    if (shown->frame.DamageAll())
+      QueueFrame(window);
   });
 }
 
@@ -169,13 +169,12 @@ void DisplayServer::SetResizable(int32 window, bool resizable)
   Submit([this, window, resizable] { backend->SetResizable(window, resizable); });
 }
 
-void DisplayServer::PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width,
-                              int32 height, BRect dirty)
+void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty)
 {
   std::shared_ptr<Window> target = Find(window);
   if (target == nullptr)
     return;
-  if (target->frame.Post(pixels, bytesPerRow, width, height, dirty))
+  if (target->frame.Post(frame, dirty))
     QueueFrame(window);
 }
 
@@ -366,11 +365,14 @@ void DisplayServer::PresentFrames()
     presenting.swap(queuedFrames);
   }
   for (int32 window : presenting) {
-    // A hidden window's damage waits for ShowWindow.
-    if (!router.IsShown(window))
+    std::shared_ptr<Window> queued = Find(window);
+    if (queued == nullptr)
       continue;
-    if (std::shared_ptr<Window> shown = Find(window))
-      shown->frame.PresentTo(*backend, window);
+    // A hidden window's damage waits for ShowWindow.
+    if (router.IsShown(window))
+      queued->frame.PresentTo(*backend, window);
+    else
+      queued->frame.Hold();
   }
   presenting.clear();
 }

@@ -7,8 +7,8 @@
 //
 // Threads: the thread that calls Open is the display thread; it alone talks
 // to the back-end. Other threads queue commands, which the display thread
-// runs in order at the start of each round of WaitForEvents, and post frames
-// into each window's FrameStore.
+// runs in order at the start of each round of WaitForEvents, and post the
+// damage of their frames into each window's FrameStore.
 
 #include <atomic>
 #include <condition_variable>
@@ -46,8 +46,7 @@ public:
   void MoveTo(int32 window, BPoint screenLeftTop) override;
   void ResizeTo(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
-  void PostFrame(int32 window, const uint8* pixels, int32 bytesPerRow, int32 width, int32 height,
-                 BRect dirty) override;
+  void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) override;
   BRect ScreenFrame() override;
 
   // AppServerPort

@@ -1,86 +1,104 @@
 #include "FrameStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
-constexpr int32 BytesPerPixel = 4;
-
-// The pixels a rectangle touches, edges included; invalid for NaN. Clamped
-// first so that the conversion to int32 is defined for any float.
+// The pixels a rectangle touches, edges included, within the largest frame;
+// invalid for NaN. Clamped first so that the conversion to whole pixels is
+// defined for any float.
 BRect WholePixels(BRect rect)
 {
-  auto limit = [](float value) { return std::clamp(value, -1e9f, 1e9f); };
   if (std::isnan(rect.left) || std::isnan(rect.top) || std::isnan(rect.right) ||
       std::isnan(rect.bottom))
     return BRect();
+  constexpr float Last = WindowSpec::MaxSide - 1;
+  auto limit = [](float value) { return std::clamp(value, -1.0f, Last + 1); };
   return BRect(limit(std::floor(rect.left)), limit(std::floor(rect.top)),
-               limit(std::ceil(rect.right)), limit(std::ceil(rect.bottom)));
+               limit(std::ceil(rect.right)), limit(std::ceil(rect.bottom))) &
+         BRect(0, 0, Last, Last);
 }
 
 } // namespace
 
-bool FrameStore::Post(const uint8* image, int32 bytesPerRow, int32 newWidth, int32 newHeight,
-                      BRect dirty)
+bool FrameStore::Post(const std::shared_ptr<FrameBuffer>& posted, BRect dirty)
 {
-  if (image == nullptr || newWidth < 1 || newHeight < 1 || newWidth > WindowSpec::MaxSide ||
-      newHeight > WindowSpec::MaxSide || bytesPerRow < newWidth * BytesPerPixel)
+  if (posted == nullptr)
     return false;
-
   std::scoped_lock guard(lock);
-  bool wasEmpty = damage.IsEmpty();
-  if (newWidth != width || newHeight != height) {
-    std::vector<uint8> resized(static_cast<size_t>(newWidth) * newHeight * BytesPerPixel);
-    int32 keptRow = std::min(width, newWidth) * BytesPerPixel;
-    for (int32 y = 0; y < std::min(height, newHeight); ++y)
-      std::memcpy(&resized[static_cast<size_t>(y) * newWidth * BytesPerPixel],
-                  &pixels[static_cast<size_t>(y) * width * BytesPerPixel], keptRow);
-    pixels.swap(resized);
-    width = newWidth;
-    height = newHeight;
+  if (posted != frame) {
+    frame = posted;
+    // Whatever size it has, all of it is new.
+    shownWidth = shownHeight = 0;
     damage.Clear();
-    damage.Include(BRect(0, 0, width - 1, height - 1));
+    damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
   }
-
-  BRect copy = WholePixels(dirty) & BRect(0, 0, width - 1, height - 1);
-  if (copy.IsValid()) {
-    int32 left = static_cast<int32>(copy.left);
-    int32 rowBytes = (static_cast<int32>(copy.right) - left + 1) * BytesPerPixel;
-    int32 stride = width * BytesPerPixel;
-    for (int32 y = static_cast<int32>(copy.top); y <= static_cast<int32>(copy.bottom); ++y)
-      std::memcpy(&pixels[static_cast<size_t>(y) * stride + left * BytesPerPixel],
-                  image + static_cast<size_t>(y) * bytesPerRow + left * BytesPerPixel, rowBytes);
-    damage.Include(copy);
-  }
-  return wasEmpty && !damage.IsEmpty();
+  if (const BRect added = WholePixels(dirty); added.IsValid())
+    damage.Include(added);
+  const bool queue = !queued && !damage.IsEmpty();
+  queued = queued || queue;
+  return queue;
 }
 
 bool FrameStore::DamageAll()
 {
   std::scoped_lock guard(lock);
-  if (width == 0)
+  if (frame == nullptr)
     return false;
-  bool wasEmpty = damage.IsEmpty();
-  damage.Include(BRect(0, 0, width - 1, height - 1));
-  return wasEmpty;
+  damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
+  const bool queue = !queued;
+  queued = true;
+  return queue;
+}
+
+void FrameStore::Hold()
+{
+  std::scoped_lock guard(lock);
+  queued = false;
 }
 
 void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
 {
-  std::array<BRect, Damage::MaxRects> shown;
-  size_t count = 0;
+  std::shared_ptr<FrameBuffer> source;
   {
     std::scoped_lock guard(lock);
-    if (damage.IsEmpty())
+    queued = false;
+    if (damage.IsEmpty() || frame == nullptr)
       return;
-    std::span<const BRect> rects = damage.Rects();
-    count = rects.size();
-    std::copy(rects.begin(), rects.end(), shown.begin());
-    damage.Clear();
-    backend.CopyPixels(window, FrameView{pixels.data(), width * BytesPerPixel, width, height},
-                       std::span<const BRect>(shown.data(), count));
+    source = frame;
   }
-  backend.Present(window, std::span<const BRect>(shown.data(), count));
+  // Never wait on a window: one that is drawing posts again when its
+  // update is complete.
+  if (!source->BeginReading())
+    return;
+  if (source->Pixels() == nullptr) {
+    source->EndReading();
+    return;
+  }
+
+  const int32 width = source->Width(), height = source->Height();
+  const BRect bounds(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
+  std::array<BRect, Damage::MaxRects> shown;
+  std::size_t count = 0;
+  {
+    std::scoped_lock guard(lock);
+    if (width != shownWidth || height != shownHeight) {
+      damage.Include(bounds);
+      shownWidth = width;
+      shownHeight = height;
+    }
+    for (const BRect& rect : damage.Rects())
+      if (const BRect clipped = rect & bounds; clipped.IsValid())
+        shown[count++] = clipped;
+    damage.Clear();
+  }
+  const std::span<const BRect> rects(shown.data(), count);
+  if (count > 0)
+    backend.CopyPixels(window, FrameView{source->Pixels(), source->BytesPerRow(), width, height},
+                       rects);
+  source->EndReading();
+  if (count > 0)
+    backend.Present(window, rects);
 }

@@ -1,36 +1,41 @@
 #pragma once
 
-// The server's copy of one window's pixels and their damage. The window
-// thread posts into it; the display thread presents from it. Holding a copy
-// lets the window draw on while the display presents, and lets an exposed
-// window be shown again without asking the window to draw.
+// What the server knows of one window's pixels: the window's own frame,
+// which it shows from without a copy of its own, and the damage waiting to
+// be shown. The window thread posts damage; the display thread presents it.
+// An exposed window is shown again from the frame without asking the
+// window to draw.
 
-#include <array>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "Damage.h"
 #include "DisplayBackend.h"
+#include "FrameBuffer.h"
 
 class FrameStore {
 public:
-  // Any thread. Copies the dirty rectangle of the image (rounded outwards,
-  // clipped to the image) and adds it to the damage; a new size damages the
-  // whole frame. Returns true when the damage was empty before, so that the
-  // caller queues the window for presenting exactly once. Bad images are
-  // ignored (see ServerPort::PostFrame).
-  bool Post(const uint8* image, int32 bytesPerRow, int32 width, int32 height, BRect dirty);
+  // Any thread. Keeps the frame and adds the dirty rectangle (rounded
+  // outwards) to the damage; another frame damages all of it. Returns true
+  // when the caller must queue the window for presenting: there is damage
+  // and the window is not queued yet. A null frame is ignored.
+  bool Post(const std::shared_ptr<FrameBuffer>& frame, BRect dirty);
   // Any thread. Damages the whole frame (nothing before the first post);
   // same result as Post.
   bool DamageAll();
-  // Display thread. Copies the damage to the back-end's window, clears it,
-  // and presents it there once the lock is released.
+  // Display thread. Copies the damage, clipped to the frame, to the
+  // back-end's window, clears it, and presents it there. The window is no
+  // longer queued. A frame that is being drawn keeps its damage: the
+  // window's next post queues it again.
   void PresentTo(DisplayBackend& backend, int32 window);
+  // Display thread. The window is hidden: its damage waits, unqueued.
+  void Hold();
 
 private:
-  std::mutex lock; // guards pixels, width, height and damage
-  std::vector<uint8> pixels;
-  int32 width = 0;
-  int32 height = 0;
+  std::mutex lock; // guards the fields below, not the frame's pixels
+  std::shared_ptr<FrameBuffer> frame;
   Damage damage;
+  bool queued = false;
+  int32 shownWidth = 0; // the frame's size when it was last presented
+  int32 shownHeight = 0;
 };

@@ -15,16 +15,18 @@
 // The popup is 0x00c000. "painted W H" follows each repaint of the main
 // window, once it is presented.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AppServerPort.h"
+#include "FrameBuffer.h"
 #include "ServerPort.h"
 
 namespace {
@@ -78,24 +80,24 @@ std::string Describe(const InputEvent& event)
 }
 
 struct Image {
-  void Paint(int32 newWidth, int32 newHeight, uint32 color, bool marker)
+  void Paint(int32 width, int32 height, uint32 color, bool marker)
   {
-    width = newWidth;
-    height = newHeight;
-    words.assign(static_cast<size_t>(width) * height, color);
-    for (int32 y = 10; marker && y < 30 && y < height; ++y)
-      for (int32 x = 10; x < 30 && x < width; ++x)
-        words[static_cast<size_t>(y) * width + x] = Marker;
+    frame->BeginDrawing();
+    if (frame->Resize(width, height)) {
+      auto* words = reinterpret_cast<uint32*>(frame->Pixels());
+      std::fill_n(words, static_cast<size_t>(width) * height, color);
+      for (int32 y = 10; marker && y < 30 && y < height; ++y)
+        for (int32 x = 10; x < 30 && x < width; ++x)
+          words[static_cast<size_t>(y) * width + x] = Marker;
+    }
+    frame->Finish();
   }
   void Post(int32 window) const
   {
-    server_port().PostFrame(window, reinterpret_cast<const uint8*>(words.data()), width * 4, width,
-                            height, BRect(0, 0, width - 1, height - 1));
+    server_port().PostFrame(window, frame, BRect(0, 0, WindowSpec::MaxSide, WindowSpec::MaxSide));
   }
 
-  int32 width = 0;
-  int32 height = 0;
-  std::vector<uint32> words;
+  std::shared_ptr<FrameBuffer> frame = std::make_shared<FrameBuffer>();
 };
 
 // What the main loop has to do next; set by the sinks and the command thread.

@@ -1,12 +1,14 @@
 // Window commands from any thread, frames and their damage, waking, cursors,
 // opening and closing, and destroying windows while input flows.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
 
+#include "FrameBuffer.h"
 #include "ServerFixture.h"
 
 namespace {
@@ -20,23 +22,28 @@ WindowSpec SpecAt(BRect frame)
   return windowSpec;
 }
 
-// A width by height image of one colour, in the posted layout.
-struct Image {
-  Image(int32 width, int32 height, uint32 color)
-      : width(width), height(height), words(static_cast<size_t>(width) * height, color) {}
-  void Fill(BRect rect, uint32 color)
-  {
-    for (int32 y = static_cast<int32>(rect.top); y <= rect.bottom; ++y)
-      for (int32 x = static_cast<int32>(rect.left); x <= rect.right; ++x)
-        words[static_cast<size_t>(y) * width + x] = color;
-  }
-  const uint8* Bytes() const { return reinterpret_cast<const uint8*>(words.data()); }
-  int32 BytesPerRow() const { return width * 4; }
+// A width by height frame of one colour.
+std::shared_ptr<FrameBuffer> MakeFrame(int32 width, int32 height, uint32 color)
+{
+  auto frame = std::make_shared<FrameBuffer>();
+  frame->BeginDrawing();
+  if (frame->Resize(width, height))
+    std::fill_n(reinterpret_cast<uint32*>(frame->Pixels()), static_cast<size_t>(width) * height,
+                color);
+  frame->Finish();
+  return frame;
+}
 
-  int32 width;
-  int32 height;
-  std::vector<uint32> words;
-};
+// Paints rect of the frame in one colour.
+void Fill(FrameBuffer& frame, BRect rect, uint32 color)
+{
+  frame.BeginDrawing();
+  auto* words = reinterpret_cast<uint32*>(frame.Pixels());
+  for (int32 y = static_cast<int32>(rect.top); y <= rect.bottom; ++y)
+    for (int32 x = static_cast<int32>(rect.left); x <= rect.right; ++x)
+      words[static_cast<size_t>(y) * frame.Width() + x] = color;
+  frame.Finish();
+}
 
 // The colours of a frame, row by row, as one string per row of single
 // letters: '.' for black and the letter given for each other colour.
@@ -65,17 +72,21 @@ protected:
   {
     ServerTest::SetUp();
     window = ShowWindow("A", BRect(10, 10, 17, 15)); // 8 by 6 pixels
-    Post(Image(8, 6, 0x000000), BRect(0, 0, 7, 5));
+    Post(BRect(0, 0, 7, 5));
     Serve();
     display.TakePresented(window);
   }
 
-  void Post(const Image& image, BRect dirty)
+  // Paints the whole frame in one colour and posts the dirty rectangle.
+  void Post(uint32 color, BRect dirty)
   {
-    server.PostFrame(window, image.Bytes(), image.BytesPerRow(), image.width, image.height, dirty);
+    Fill(*frame, BRect(0, 0, 7, 5), color);
+    Post(dirty);
   }
+  void Post(BRect dirty) { server.PostFrame(window, frame, dirty); }
 
   int32 window = 0;
+  const std::shared_ptr<FrameBuffer> frame = MakeFrame(8, 6, 0x000000);
 };
 
 TEST_F(ServerTest, CommandsOnTheDisplayThreadRunAtOnce)
@@ -200,9 +211,9 @@ TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
 
 TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
 {
-  Image image(8, 6, 0x00ff0000);
-  image.Fill(BRect(2, 1, 4, 2), 0x0000ff00);
-  Post(image, BRect(0, 0, 7, 5));
+  Fill(*frame, BRect(0, 0, 7, 5), 0x00ff0000);
+  Fill(*frame, BRect(2, 1, 4, 2), 0x0000ff00);
+  Post(BRect(0, 0, 7, 5));
   EXPECT_EQ(display.PresentCount(window), 1); // not before the display thread serves
   Serve();
   EXPECT_EQ(display.PresentCount(window), 2);
@@ -214,9 +225,9 @@ TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
 
 TEST_F(FrameTest, OnlyTheDirtyRectangleIsCopied)
 {
-  Image image(8, 6, 0x00ff0000);
-  image.Fill(BRect(1, 1, 3, 4), 0x0000ff00);
-  Post(image, BRect(2, 2, 5, 3));
+  Fill(*frame, BRect(0, 0, 7, 5), 0x00ff0000);
+  Fill(*frame, BRect(1, 1, 3, 4), 0x0000ff00);
+  Post(BRect(2, 2, 5, 3));
   Serve();
   EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(2, 2, 5, 3)});
   EXPECT_EQ(Picture(display.FrameOf(window), {{0, '.'}, {0xff0000, 'r'}, {0x00ff00, 'g'}}),
@@ -245,7 +256,7 @@ TEST_F(FrameTest, DamageAccumulatesUntilPresented)
     SCOPED_TRACE(c.name);
     int32 before = display.PresentCount(window);
     for (const BRect& dirty : c.dirty)
-      Post(Image(8, 6, 0x00123456), dirty);
+      Post(0x00123456, dirty);
     Serve();
     EXPECT_EQ(display.PresentCount(window), before + 1);
     EXPECT_EQ(display.TakePresented(window), c.presented);
@@ -269,21 +280,17 @@ TEST_F(FrameTest, DirtyRectangleIsRoundedOutwardsAndClipped)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Post(Image(8, 6, 0x00ffffff), c.dirty);
+    Post(0x00ffffff, c.dirty);
     Serve();
     EXPECT_EQ(display.TakePresented(window), c.presented);
   }
 }
 
-TEST_F(FrameTest, BadImagesAreIgnored)
+TEST_F(FrameTest, PostsWithoutAFrameOrAWindowAreIgnored)
 {
-  Image image(8, 6, 0x00ffffff);
   int32 before = display.PresentCount(window);
-  server.PostFrame(window, nullptr, 32, 8, 6, BRect(0, 0, 7, 5));
-  server.PostFrame(window, image.Bytes(), 32, 0, 6, BRect(0, 0, 7, 5));
-  server.PostFrame(window, image.Bytes(), 31, 8, 6, BRect(0, 0, 7, 5));
-  server.PostFrame(window, image.Bytes(), 32, WindowSpec::MaxSide + 1, 1, BRect(0, 0, 7, 5));
-  server.PostFrame(window + 100, image.Bytes(), 32, 8, 6, BRect(0, 0, 7, 5));
+  server.PostFrame(window, nullptr, BRect(0, 0, 7, 5));
+  server.PostFrame(window + 100, frame, BRect(0, 0, 7, 5));
   Serve();
   EXPECT_EQ(display.PresentCount(window), before);
 }
@@ -300,11 +307,13 @@ TEST_F(FrameTest, NewSizeDamagesTheWholeWindow)
 {
   display.InjectResize(window, 10, 4);
   Serve();
-  Post(Image(10, 4, 0x00ffffff), BRect(0, 0, 0, 0));
+  frame->BeginDrawing();
+  ASSERT_TRUE(frame->Resize(10, 4));
+  frame->Finish();
+  Fill(*frame, BRect(0, 0, 0, 0), 0x00ffffff);
+  Post(BRect(0, 0, 0, 0));
   Serve();
   EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(0, 0, 9, 3)});
-  // What was there before the resize is kept where it overlaps; the rest
-  // reads black until the window draws it.
   EXPECT_EQ(Picture(display.FrameOf(window), {{0, '.'}, {0xffffff, 'w'}}),
             (std::vector<std::string>{"w.........", "..........", "..........", ".........."}));
 }
@@ -312,7 +321,7 @@ TEST_F(FrameTest, NewSizeDamagesTheWholeWindow)
 TEST_F(FrameTest, HiddenWindowIsPresentedWhenShown)
 {
   server.HideWindow(window);
-  Post(Image(8, 6, 0x00ffffff), BRect(0, 0, 1, 1));
+  Post(0x00ffffff, BRect(0, 0, 1, 1));
   Serve();
   EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{});
   server.ShowWindow(window);
@@ -321,9 +330,9 @@ TEST_F(FrameTest, HiddenWindowIsPresentedWhenShown)
   EXPECT_EQ(display.FrameOf(window).At(1, 1), 0xffffffu);
 }
 
-TEST_F(FrameTest, ExposedWindowIsPresentedAgainFromTheServersCopy)
+TEST_F(FrameTest, ExposedWindowIsPresentedAgainFromItsFrame)
 {
-  Post(Image(8, 6, 0x00abcdef), BRect(0, 0, 7, 5));
+  Post(0x00abcdef, BRect(0, 0, 7, 5));
   Serve();
   display.TakePresented(window);
   display.InjectExposed(window);
@@ -336,8 +345,7 @@ TEST_F(FrameTest, FramePostedFromAnotherThreadIsPresentedWithoutAWake)
   int32 before = display.PresentCount(window);
   std::atomic<bool> presented = false;
   std::thread poster([&] {
-    Image image(8, 6, 0x00ffffff);
-    server.PostFrame(window, image.Bytes(), image.BytesPerRow(), 8, 6, BRect(0, 0, 7, 5));
+    Post(0x00ffffff, BRect(0, 0, 7, 5));
     presented = display.WaitForPresentCount(window, before + 1, 10'000'000);
     server.Wake();
   });
@@ -346,10 +354,25 @@ TEST_F(FrameTest, FramePostedFromAnotherThreadIsPresentedWithoutAWake)
   EXPECT_TRUE(presented);
 }
 
+TEST_F(FrameTest, UnfinishedFrameIsHeldBackUntilItsNextPost)
+{
+  Fill(*frame, BRect(0, 0, 7, 5), 0x00ffffff);
+  frame->BeginDrawing();
+  Post(BRect(1, 1, 2, 2));
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{});
+  EXPECT_TRUE(frame->Finish());
+  // Nothing new, but what was held back is shown now.
+  Post(BRect());
+  Serve();
+  EXPECT_EQ(display.TakePresented(window), std::vector<BRect>{BRect(1, 1, 2, 2)});
+  EXPECT_EQ(display.FrameOf(window).At(1, 1), 0xffffffu);
+}
+
 TEST_F(FrameTest, DestroyedWindowTakesNoFrames)
 {
   server.DestroyWindow(window);
-  Post(Image(8, 6, 0x00ffffff), BRect(0, 0, 7, 5));
+  Post(0x00ffffff, BRect(0, 0, 7, 5));
   Serve();
   EXPECT_FALSE(display.StateOf(window).exists);
   EXPECT_EQ(display.FrameOf(window).width, 0);
