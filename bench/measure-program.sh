@@ -8,6 +8,8 @@
 # BUILD_DIR defaults to build/ (./dev bench builds it; the tests' menu_places
 # must be there too, to find the menu items), SECONDS to 60.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../tests/e2e/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb-session.sh"
 
 build=${1:-build}
 seconds=${2:-60}
@@ -20,16 +22,8 @@ for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "measure-program: $tool is not installed" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xvfb=
 running=
-cleanup() {
-  [[ -n "$running" ]] && kill "$running" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+end_on_exit running
 
 # User plus system time of a process so far, in clock ticks.
 ticks() {
@@ -44,14 +38,7 @@ now_ms() {
   echo $(($(date +%s%N) / 1000000))
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 # A copy of the program with Tachlet beside it, as a build has it.
 mkdir -p "$work/app/add-ons"
@@ -68,7 +55,7 @@ for _ in $(seq 2000); do
     break
   fi
 done
-[[ -n "$shown" ]] || { echo "no window on the screen" >&2; cat "$work/err" >&2; exit 1; }
+[[ -n "$shown" ]] || fail "no window on the screen"
 on_screen=$((shown - start))
 
 # Four charts, chosen through the menus.
@@ -97,7 +84,7 @@ done
 xdotool mousemove 1200 780
 sleep 2
 added=$(grep -c '^  Adding Processor' "$work/out" || true)
-[[ $added -eq $charts ]] || { echo "only $added of $charts charts added" >&2; cat "$work/out" >&2; exit 1; }
+[[ $added -eq $charts ]] || fail "only $added of $charts charts added"
 
 hz=$(getconf CLK_TCK)
 program_before=$(ticks "$running")

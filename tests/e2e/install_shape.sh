@@ -7,29 +7,15 @@
 #   install_shape.sh BUILD_DIR PATH/TO/wm_close
 # Exit 77 (skipped) after the shape checks when Xvfb is not installed.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 build=$1
 wm_close=$2
-work=$(mktemp -d)
 prefix="$work/prefix with space"
-xvfb=
+failure_logs=(install install out out err err)
 program=
-
-cleanup() {
-  [[ -n "$program" ]] && kill "$program" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for file in install out err; do
-    [[ -s "$work/$file" ]] && { echo "--- $file:" >&2; cat "$work/$file" >&2; }
-  done
-  exit 1
-}
+end_on_exit program
 
 cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake --install failed"
 
@@ -58,18 +44,8 @@ expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler lib/vantler/add-ons/Tac
 [[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$expected" ]] ||
   fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+skip_without Xvfb
+start_xvfb
 
 # Started through the link from another folder: the add-ons are found
 # beside the real file.

@@ -4,29 +4,13 @@
 #   menus_smoke.sh PATH/TO/menus_smoke
 # Exit 77 (skipped) when Xvfb or xdotool is not installed.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 program=$1
 shots=${SHOTS:-}
-work=$(mktemp -d)
-xvfb=
 smoke=
-
-cleanup() {
-  [[ -n "$smoke" ]] && kill "$smoke" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- program output:" >&2
-  cat "$work/out" >&2 2>/dev/null || true
-  echo "--- program errors:" >&2
-  cat "$work/err" >&2 2>/dev/null || true
-  exit 1
-}
+end_on_exit smoke
 
 expect_line() {
   for _ in $(seq 100); do
@@ -46,21 +30,8 @@ shoot() {
   import -display "$DISPLAY" -window root "$shots/$1.png"
 }
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+skip_without Xvfb xdotool
+start_xvfb
 
 "$program" >"$work/out" 2>"$work/err" &
 smoke=$!

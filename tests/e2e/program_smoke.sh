@@ -9,34 +9,17 @@
 #   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 program=$1
 addons=$2
 menu_places=$3
 wm_close=$4
 shots=${SHOTS:-}
-work=$(mktemp -d)
-xvfb=
 running=
 busy=
-
-cleanup() {
-  [[ -n "$running" ]] && kill "$running" 2>/dev/null || true
-  [[ -n "$busy" ]] && kill "$busy" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- program output:" >&2
-  cat "$work/out" >&2 2>/dev/null || true
-  echo "--- program errors:" >&2
-  cat "$work/err" >&2 2>/dev/null || true
-  exit 1
-}
+end_on_exit running busy
 
 # Waits up to ten seconds for a line of the program's output matching $1.
 expect_line() {
@@ -176,19 +159,8 @@ expect_end() {
   [[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
 }
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+skip_without Xvfb
+start_xvfb
 
 mkdir -p "$work/app/add-ons/Folder"
 cp "$program" "$work/app/Vantler"

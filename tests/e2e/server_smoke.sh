@@ -4,29 +4,13 @@
 #   server_smoke.sh PATH/TO/server_smoke
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 program=$1
-work=$(mktemp -d)
-xvfb=
 smoke=
-
-cleanup() {
-  exec 4>&- 2>/dev/null || true
-  [[ -n "$smoke" ]] && kill "$smoke" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- program output:" >&2
-  cat "$work/out" >&2 2>/dev/null || true
-  echo "--- program errors:" >&2
-  cat "$work/err" >&2 2>/dev/null || true
-  exit 1
-}
+end_on_exit smoke
+on_exit 'exec 4>&-'
 
 # Waits up to ten seconds for a line of the program's output matching $1.
 expect_line() {
@@ -61,20 +45,8 @@ fi
 [[ $(wc -l <"$work/err") -eq 1 ]] || fail "not one line on standard error without a display"
 grep -q "cannot open a display" "$work/err" || fail "no reason given without a display"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-
-# Xvfb picks a free display number itself and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+skip_without Xvfb
+start_xvfb
 
 mkfifo "$work/in"
 "$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &

@@ -1,0 +1,81 @@
+# shellcheck shell=bash
+# A scratch folder ($work) and an X server of the script's own, both gone
+# when the script exits, however it exits. Sourced by the end-to-end tests
+# and bench/measure-program.sh after their `set -euo pipefail`:
+#   source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
+
+work=$(mktemp -d)
+# The X server's process, once start_xvfb has started it.
+xvfb=
+
+# Commands run first on exit, in order (e.g. closing a pipe the program
+# reads, so that it ends).
+exit_commands=()
+# Names of variables holding processes to end on exit. A script empties
+# such a variable once it has waited for the process itself, so that no
+# later process given the same id is ended.
+exit_processes=()
+
+on_exit() {
+  exit_commands+=("$1")
+}
+
+end_on_exit() {
+  exit_processes+=("$@")
+}
+
+# Runs the commands, ends the processes and then the X server (so that no
+# program loses its display first), and removes $work.
+end_session() {
+  local command name pid pids=()
+  for command in "${exit_commands[@]}"; do
+    eval "$command" 2>/dev/null || true
+  done
+  for name in "${exit_processes[@]}"; do
+    pids+=("${!name:-}")
+  done
+  for pid in "${pids[@]}" "$xvfb"; do
+    if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; fi
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap end_session EXIT
+
+# What fail shows after its reason: pairs of a heading and a file in $work.
+failure_logs=("program output" out "program errors" err)
+
+fail() {
+  echo "FAIL: $*" >&2
+  local i
+  for ((i = 0; i < ${#failure_logs[@]}; i += 2)); do
+    echo "--- ${failure_logs[i]}:" >&2
+    cat "$work/${failure_logs[i + 1]}" >&2 2>/dev/null || true
+  done
+  exit 1
+}
+
+# Exits 77, which the tests report as skipped, unless each tool is installed.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Starts Xvfb on a display number it picks itself and writes to descriptor
+# 3, and exports DISPLAY for it.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+}
