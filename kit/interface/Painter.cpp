@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "BitmapSurface.h"
@@ -41,52 +42,90 @@ bool IsUniform(const pattern& fill, uint8 bits)
                      [bits](uint8 row) { return row == bits; });
 }
 
-// Flips bits from..to, the lowest in the lowest bit of the first word.
-void FlipBits(uint64* bits, int32 from, int32 to)
+// Inclusive prefix parity: bit i of the result is the parity of bits 0..i.
+uint64 PrefixParity(uint64 bits)
 {
-  const auto first = static_cast<std::size_t>(from / 64), last = static_cast<std::size_t>(to / 64);
-  const uint64 low = ~uint64{0} << (from % 64);
-  const uint64 high = ~uint64{0} >> (63 - to % 64);
-  if (first == last) {
-    bits[first] ^= low & high;
-    return;
-  }
-  bits[first] ^= low;
-  for (std::size_t w = first + 1; w < last; ++w)
-    bits[w] = ~bits[w];
-  bits[last] ^= high;
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  bits ^= bits << 32;
+  return bits;
 }
 
-// Calls run(from, end) for each run of set bits, from its first bit to the
-// one after its last, lowest first; bit 0 is the lowest of the first word.
-template <typename Run>
-void ForEachRun(const uint64* bits, std::size_t words, Run run)
+// Four pixels side by side, which the compiler keeps in vector registers.
+using Pixels4 = uint32 __attribute__((vector_size(16)));
+
+// Stores pixel at row[x] for each set bit x - base of word, for x in
+// from..to (inclusive, within the word's 64 pixels), four pixels at a time
+// and without a branch per run: a ragged curve breaks a row into runs of a
+// few pixels each, whose lengths no branch predictor guesses.
+void BlendBits(uint32* row, uint64 word, int32 base, int32 from, int32 to, uint32 pixel)
 {
-  int32 from = -1; // the start of a run that goes on into the next word
-  for (std::size_t w = 0; w < words; ++w) {
-    const auto base = static_cast<int32>(w * 64);
-    uint64 word = bits[w];
-    int32 at = 0; // word is shifted so that bit 0 is bit at of the word
-    for (;;) {
-      if (from < 0) {
-        if (word == 0)
-          break;
-        const int32 skip = std::countr_zero(word);
-        at += skip;
-        word >>= skip;
-        from = base + at;
-      }
-      const int32 ones = std::countr_one(word);
-      if (at + ones >= 64)
-        break;
-      at += ones;
-      word >>= ones;
-      run(from, base + at);
-      from = -1;
+  const Pixels4 select = {1, 2, 4, 8};
+  const Pixels4 fill = {pixel, pixel, pixel, pixel};
+  int32 x = from;
+  for (; x + 3 <= to; x += 4) {
+    const auto nibble = static_cast<uint32>(word >> (x - base)) & 15;
+    const Pixels4 mask = std::bit_cast<Pixels4>((Pixels4{nibble, nibble, nibble, nibble} & select) == select);
+    Pixels4 old;
+    std::memcpy(&old, row + x, sizeof old);
+    old ^= (old ^ fill) & mask;
+    std::memcpy(row + x, &old, sizeof old);
+  }
+  for (; x <= to; ++x)
+    if (((word >> (x - base)) & 1) != 0)
+      row[x] = pixel;
+}
+
+// Stores pixel at row[x] for each set bit x of bits, for x in from..to
+// (inclusive), bit 0 the lowest of the first word. Whole words of ones are
+// joined into one run and stored by wmemset.
+void StoreBits(uint32* row, const uint64* bits, int32 from, int32 to, uint32 pixel)
+{
+  int32 run = -1; // the start of a run of whole words of ones
+  const auto endRun = [&](int32 end) {
+    if (run < 0)
+      return;
+    // wchar_t is a 32-bit word here, and glibc's wmemset is the fastest
+    // way to repeat one.
+    static_assert(sizeof(wchar_t) == sizeof(uint32));
+    std::wmemset(reinterpret_cast<wchar_t*>(row + run), static_cast<wchar_t>(pixel),
+                 static_cast<std::size_t>(end - run));
+    run = -1;
+  };
+  for (int32 w = from / 64; w <= to / 64; ++w) {
+    const int32 base = w * 64;
+    const int32 low = std::max(from, base), high = std::min(to, base + 63);
+    const uint64 range = (~uint64{0} << (low - base)) & (~uint64{0} >> (base + 63 - high));
+    const uint64 word = bits[w] & range;
+    if (word == range) {
+      if (run < 0)
+        run = low;
+      continue;
+    }
+    endRun(low);
+    if (word == 0)
+      continue;
+    // A word of a smooth curve holds a run or two, stored as such: it starts
+    // or ends a run at most four times.
+    uint64 changes = word ^ (word << 1);
+    for (int k = 0; k < 4; ++k)
+      changes &= changes - 1;
+    if (changes != 0) {
+      BlendBits(row, word, base, low, high, pixel);
+      continue;
+    }
+    for (uint64 rest = word; rest != 0;) {
+      const int32 start = std::countr_zero(rest);
+      const int32 end = start + std::countr_one(rest >> start);
+      for (int32 x = base + start; x < base + end; ++x)
+        row[x] = pixel;
+      rest &= end < 64 ? ~uint64{0} << end : 0;
     }
   }
-  if (from >= 0)
-    run(from, static_cast<int32>(words * 64));
+  endRun(to + 1);
 }
 
 uint32 Premultiplied(rgb_color c)
@@ -358,13 +397,13 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
 // same column, its right one, except perhaps its first and last rows, where
 // the crossing may round onto the left column; those two are computed as
 // the row scan computes them, the rows between lie at least 1 / 65536 of a
-// column (the coordinate limit) inside. So each edge flips runs of rows at
-// one column, and a column's rows inside are those of the column to its
-// left with its own flips applied. Each run of a column's rows in turn
-// flips that column at the run's first row and after its last, so a row's
-// columns inside follow from the row above's, and are stored left to
-// right: the row scan's pixels exactly, at a cost that follows the edges and
-// the runs rather than the crossings of a ragged curve with every row.
+// column (the coordinate limit) inside. So each edge crosses three runs of
+// rows at one column each, marked where each run starts and after it ends:
+// a row's crossings are the marks of the rows above it and its own, and its
+// columns inside the prefix parity of its crossings. That is the row scan's
+// pixels exactly, at a cost that follows the edges and the rows rather than
+// the crossings of a ragged curve with every row, and without a branch that
+// depends on the curve.
 BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, double lastColumn,
                           uint32 pixel)
 {
@@ -372,21 +411,20 @@ BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, d
     return BRect();
   const auto rows = static_cast<int32>(lastRow - firstRow) + 1;
   const auto columns = static_cast<int32>(lastColumn - firstColumn) + 1;
-  const auto rowWords = static_cast<std::size_t>((rows + 63) / 64);
-  const auto columnWords = static_cast<std::size_t>((columns + 63) / 64);
+  // One column more, where crossings right of the last one are marked.
+  const auto columnWords = static_cast<std::size_t>(columns / 64 + 1);
 
-  // At most three toggles an edge; the buffer keeps its memory.
-  toggles.resize(3 * edges.size());
-  int32 toggleCount = 0;
-  columnToggles.assign(static_cast<std::size_t>(columns), -1);
-  // Rows from..to (relative to the first row) flip at column and right of it.
-  const auto add = [&](double column, int32 from, int32 to) {
-    if (column > lastColumn || from > to)
-      return;
-    // A flip left of the clip reaches its first column.
-    const auto at = static_cast<std::size_t>(std::max(column, firstColumn) - firstColumn);
-    toggles[static_cast<std::size_t>(toggleCount)] = {from, to, columnToggles[at]};
-    columnToggles[at] = toggleCount++;
+  // A row more, where runs that end on the last row are marked after it.
+  rowMarks.assign(static_cast<std::size_t>(rows + 1) * columnWords, 0);
+  // Rows from..to (relative to the first row) cross at column, none when
+  // not crossed; from..to may be empty (to = from - 1).
+  const auto mark = [&](double column, int32 from, int32 to, bool crossed) {
+    // A crossing left of the clip counts at its first column.
+    const auto at = static_cast<std::size_t>(
+      std::min(std::max(column, firstColumn), lastColumn + 1) - firstColumn);
+    const uint64 bit = static_cast<uint64>(crossed) << (at % 64);
+    rowMarks[static_cast<std::size_t>(from) * columnWords + at / 64] ^= bit;
+    rowMarks[static_cast<std::size_t>(to + 1) * columnWords + at / 64] ^= bit;
   };
   for (const Edge& e : edges) {
     const double from = std::max(std::ceil(e.top), firstRow);
@@ -394,40 +432,18 @@ BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, d
     if (from > to)
       continue;
     const auto first = static_cast<int32>(from - firstRow), last = static_cast<int32>(to - firstRow);
-    if (e.slope == 0 || first == last) {
-      add(std::ceil(Crossing(e, from)), first, last);
+    // Mostly the first and last rows cross where the rows between do, and
+    // the edge is one run; a vertical edge crosses every row at its x.
+    const double at = e.slope > 0 ? e.x + 1 : e.x;
+    const double atFirst = std::ceil(Crossing(e, from)), atLast = std::ceil(Crossing(e, to));
+    if (atFirst == at && atLast == at) {
+      mark(at, first, last, true);
       continue;
     }
-    add(std::ceil(Crossing(e, from)), first, first);
-    add(e.slope > 0 ? e.x + 1 : e.x, first + 1, last - 1);
-    add(std::ceil(Crossing(e, to)), last, last);
+    mark(atFirst, first, first, true);
+    mark(at, first + 1, last - 1, first != last);
+    mark(atLast, last, last, first != last);
   }
-
-  // Across the columns, rowBits holds the rows inside at the current one;
-  // each run of them flips its column at its first row and after its last.
-  // Down the rows, columnBits then holds the columns inside at the current
-  // row, and its runs are stored left to right.
-  rowBits.assign(rowWords, 0);
-  flips.clear();
-  rowFlips.assign(static_cast<std::size_t>(rows), -1);
-  const auto flipAt = [&](int32 row, int32 column) {
-    flips.push_back({column, rowFlips[static_cast<std::size_t>(row)]});
-    rowFlips[static_cast<std::size_t>(row)] = static_cast<int32>(flips.size() - 1);
-  };
-  int32 leftmost = columns, rightmost = -1;
-  for (int32 c = 0; c < columns; ++c) {
-    for (int32 t = columnToggles[static_cast<std::size_t>(c)]; t >= 0; t = toggles[t].next)
-      FlipBits(rowBits.data(), toggles[t].from, toggles[t].to);
-    ForEachRun(rowBits.data(), rowWords, [&](int32 from, int32 end) {
-      flipAt(from, c);
-      if (end < rows)
-        flipAt(end, c);
-      leftmost = std::min(leftmost, c);
-      rightmost = c;
-    });
-  }
-  if (rightmost < 0)
-    return BRect();
 
   cairo_surface_t* target = cairo_get_target(cr);
   cairo_surface_flush(target);
@@ -435,45 +451,77 @@ BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, d
   const int stride = cairo_image_surface_get_stride(target);
   const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
                       cairo_image_surface_get_height(target) - 1);
-  clipBoxes.clear();
-  for (const BRect& clipRect : clipRects)
-    if (const BRect clip = clipRect & surface; clip.IsValid())
-      clipBoxes.push_back({static_cast<int32>(clip.left), static_cast<int32>(clip.top),
-                           static_cast<int32>(clip.right), static_cast<int32>(clip.bottom)});
+  // Column bits count from the first column, so a clip rectangle's columns
+  // are bits (left - dx)..(right - dx).
   const auto dx = static_cast<int32>(firstColumn + origin.x);
   const auto dy = static_cast<int32>(firstRow + origin.y);
+  clipBoxes.clear();
+  for (const BRect& clipRect : clipRects) {
+    const BRect clip = clipRect & surface;
+    const int32 left = std::max(static_cast<int32>(clip.left) - dx, 0);
+    const int32 right = std::min(static_cast<int32>(clip.right) - dx, columns - 1);
+    if (clip.IsValid() && left <= right)
+      clipBoxes.push_back({left, static_cast<int32>(clip.top), right,
+                           static_cast<int32>(clip.bottom)});
+  }
+  // Crossings right of the last column are marked past it, so a row may
+  // still be inside there.
+  const uint64 lastWordMask = ~uint64{0} >> (63 - (columns - 1) % 64);
+  const std::size_t lastWord = static_cast<std::size_t>(columns - 1) / 64;
+  rowCrossings.assign(columnWords, 0);
   columnBits.assign(columnWords, 0);
+  usedColumns.assign(columnWords, 0);
   int32 topmost = -1, bottommost = -1;
+  uint64 inside = 0;
   for (int32 r = 0; r < rows; ++r) {
-    for (int32 f = rowFlips[static_cast<std::size_t>(r)]; f >= 0; f = flips[f].next)
-      columnBits[static_cast<std::size_t>(flips[f].column / 64)] ^= uint64{1} << (flips[f].column % 64);
-    const int32 y = dy + r;
-    rowBoxes.clear();
-    for (const ClipBox& clip : clipBoxes)
-      if (y >= clip.top && y <= clip.bottom)
-        rowBoxes.push_back(clip);
-    // Only rows on the surface are written.
-    uint32* row = rowBoxes.empty()
-                    ? nullptr
-                    : reinterpret_cast<uint32*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    // Each run of columns inside, within each clip rectangle on the row.
-    bool any = false;
-    ForEachRun(columnBits.data(), columnWords, [&](int32 from, int32 end) {
-      any = true;
-      for (const ClipBox& clip : rowBoxes) {
-        const int32 left = std::max(dx + from, clip.left);
-        const int32 right = std::min(dx + end - 1, clip.right);
-        if (left <= right)
-          std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(pixel),
-                       static_cast<std::size_t>(right - left + 1));
+    // Rows whose crossings are the row above's (most of them) keep its
+    // columns.
+    const uint64* marks = rowMarks.data() + static_cast<std::size_t>(r) * columnWords;
+    uint64 changed = 0;
+    for (std::size_t w = 0; w < columnWords; ++w) {
+      rowCrossings[w] ^= marks[w];
+      changed |= marks[w];
+    }
+    if (changed != 0) {
+      inside = 0;
+      uint64 parity = 0;
+      for (std::size_t w = 0; w <= lastWord; ++w) {
+        uint64 bits = PrefixParity(rowCrossings[w]) ^ parity;
+        parity = uint64{0} - (bits >> 63);
+        if (w == lastWord)
+          bits &= lastWordMask;
+        columnBits[w] = bits;
+        usedColumns[w] |= bits;
+        inside |= bits;
       }
-    });
-    if (!any)
+    }
+    if (inside == 0)
       continue;
     if (topmost < 0)
       topmost = r;
     bottommost = r;
+    const int32 y = dy + r;
+    // Only rows on the surface are written.
+    for (const ClipBox& clip : clipBoxes) {
+      if (y < clip.top || y > clip.bottom)
+        continue;
+      auto* row = reinterpret_cast<uint32*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      StoreBits(row + dx, columnBits.data(), clip.left, clip.right, pixel);
+    }
   }
+  if (topmost < 0)
+    return BRect();
+  int32 leftmost = 0, rightmost = 0;
+  for (std::size_t w = 0; w <= lastWord; ++w)
+    if (usedColumns[w] != 0) {
+      leftmost = static_cast<int32>(w * 64) + std::countr_zero(usedColumns[w]);
+      break;
+    }
+  for (std::size_t w = lastWord + 1; w-- > 0;)
+    if (usedColumns[w] != 0) {
+      rightmost = static_cast<int32>(w * 64) + 63 - std::countl_zero(usedColumns[w]);
+      break;
+    }
   const BRect touched(static_cast<float>(firstColumn + leftmost),
                       static_cast<float>(firstRow + topmost),
                       static_cast<float>(firstColumn + rightmost),

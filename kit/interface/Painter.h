@@ -56,9 +56,9 @@ private:
   bool StoredPixel(const DrawState& state, const pattern& fill, uint32* pixel) const;
   // Writes the spans straight into the surface memory, clipped.
   void StoreSpans(uint32 pixel);
-  // Stores a polygon whose edges each stay within one column (sweeping its
-  // columns, then its rows) into the rows and columns given (view pixels):
-  // the pixels the row scan would fill. Returns the changed surface pixels.
+  // Stores a polygon whose edges each stay within one column into the rows
+  // and columns given (view pixels): the pixels the row scan would fill.
+  // Returns the changed surface pixels.
   BRect FillNarrow(double firstRow, double lastRow, double firstColumn, double lastColumn,
                    uint32 pixel);
 
@@ -79,28 +79,17 @@ private:
     int32 y, from, to; // view pixels, inclusive
   };
   std::vector<Span> spans;
-  // Scratch for FillNarrow: runs of rows that flip at a column, chained per
-  // column; columns that flip at a row, chained per row; the rows inside at
-  // the current column, and the columns inside at the current row.
-  struct Toggle {
-    int32 from, to; // rows, inclusive
-    int32 next;     // the column's next toggle, -1 for none
-  };
-  std::vector<Toggle> toggles;
-  std::vector<int32> columnToggles; // each column's first toggle, -1 for none
-  struct Flip {
-    int32 column;
-    int32 next; // the row's next flip, -1 for none
-  };
-  std::vector<Flip> flips;
-  std::vector<int32> rowFlips; // each row's first flip, -1 for none
-  std::vector<uint64> rowBits;
+  // Scratch for FillNarrow: each row's marks, a bit a column, rows after
+  // rows; the current row's crossings and columns inside; the columns inside
+  // on any row.
+  std::vector<uint64> rowMarks;
+  std::vector<uint64> rowCrossings;
   std::vector<uint64> columnBits;
+  std::vector<uint64> usedColumns;
   struct ClipBox {
-    int32 left, top, right, bottom; // surface pixels, inclusive
+    int32 left, top, right, bottom; // inclusive; rows on the surface, columns as bits
   };
   std::vector<ClipBox> clipBoxes; // clipRects on the surface
-  std::vector<ClipBox> rowBoxes;  // those that hold the current row
   BPoint origin;
   BRect clipFrame;
   std::vector<BRect> clipRects; // surface pixels

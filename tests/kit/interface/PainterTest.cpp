@@ -41,7 +41,10 @@ public:
   BRect Draw(const std::function<BRect(Painter&)>& draw, BPoint origin = B_ORIGIN,
              BRect clip = BRect(0, 0, 1e6, 1e6))
   {
-    Region region(clip);
+    return Draw(draw, origin, Region(clip));
+  }
+  BRect Draw(const std::function<BRect(Painter&)>& draw, BPoint origin, Region region)
+  {
     region.IntersectWith(BRect(0, 0, width - 1, height - 1));
     Painter* painter = surface->BeginDrawing(region.Frame());
     painter->SetClip(origin, region);
@@ -294,10 +297,24 @@ TEST(PainterTest, PolygonsOfOneColumnEdgesFillAsTheRowScanDoes)
   translucent.drawingMode = B_OP_ALPHA;
   translucent.highColor.alpha = 254;
   const BPoint origins[] = {{0, 0}, {3, -2}, {-5, 4}};
-  const BRect clips[] = {BRect(0, 0, 1e6, 1e6), BRect(4, 3, 30, 17)};
+  // A region with holes: rectangles side by side on some rows, one above
+  // another on others, and one cut narrower than a word of columns.
+  Region holes(BRect(0, 0, 159, 109));
+  holes.Exclude(BRect(10, 5, 12, 30));
+  holes.Exclude(BRect(20, 0, 47, 3));
+  holes.Exclude(BRect(0, 25, 8, 26));
+  holes.Exclude(BRect(30, 12, 46, 14));
+  holes.Exclude(BRect(62, 8, 66, 20));
+  holes.Exclude(BRect(100, 0, 140, 2));
+  holes.Exclude(BRect(50, 60, 70, 70));
+  holes.Exclude(BRect(128, 30, 159, 45));
+  const Region clips[] = {Region(BRect(0, 0, 1e6, 1e6)), Region(BRect(4, 3, 30, 17)), holes};
   for (int round = 0; round < 400; ++round) {
-    const int32 w = std::uniform_int_distribution<int>(1, 44)(random);
-    const int32 h = std::uniform_int_distribution<int>(1, 36)(random);
+    // Some wider and taller than a word of columns or rows, so runs cross
+    // from word to word.
+    const bool large = round % 5 == 4;
+    const int32 w = std::uniform_int_distribution<int>(large ? 60 : 1, large ? 150 : 44)(random);
+    const int32 h = std::uniform_int_distribution<int>(large ? 60 : 1, large ? 100 : 36)(random);
     std::vector<BPoint> polygon;
     if (round % 4 == 3) {
       // A walk of single-column steps that may cross itself.
@@ -310,15 +327,19 @@ TEST(PainterTest, PolygonsOfOneColumnEdgesFillAsTheRowScanDoes)
       // The chart's shape, either way round.
       polygon.emplace_back(static_cast<float>(w - 1), static_cast<float>(h));
       for (int32 k = 1; k <= w; ++k)
-        polygon.emplace_back(static_cast<float>(w - k), height(h));
+        // Large ones mostly in their top half, so that whole words of
+        // columns lie inside below.
+        polygon.emplace_back(static_cast<float>(w - k),
+                             large && pick(random) < 8 ? std::floor(h * 0.5f * unit(random)) + 0.5f
+                                                       : height(h));
       polygon.emplace_back(0.0f, static_cast<float>(h));
       if (round % 2 == 1)
         std::reverse(polygon.begin(), polygon.end());
     }
     const BPoint origin = origins[round % std::size(origins)];
-    const BRect clip = clips[(round / 3) % std::size(clips)];
+    const Region& clip = clips[(round / 3) % std::size(clips)];
     SCOPED_TRACE(testing::Message() << "round " << round);
-    Surface stored(48, 40), scanned(48, 40);
+    Surface stored(160, 110), scanned(160, 110);
     const auto count = static_cast<int32>(polygon.size());
     const BRect storedArea = stored.Draw(
       [&](Painter& p) { return p.FillPolygon(polygon.data(), count, Red(), B_SOLID_HIGH); },
