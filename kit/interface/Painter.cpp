@@ -659,6 +659,8 @@ BRect Painter::DrawBitmap(BitmapSurface& bitmap, const BRect& source, const BRec
   const double right = Limit(destination.right) + 0.5, bottom = Limit(destination.bottom) + 0.5;
   const double scaleX = (right - left) / (Limit(source.right) - Limit(source.left) + 1);
   const double scaleY = (bottom - top) / (Limit(source.bottom) - Limit(source.top) + 1);
+  if (alpha == 1 && CopyPixels(pixels, bounds, source, destination))
+    return Touched(left, top, right, bottom);
 
   cairo_pattern_t* image = cairo_pattern_create_for_surface(pixels);
   cairo_pattern_set_filter(image, CAIRO_FILTER_NEAREST);
@@ -678,4 +680,67 @@ BRect Painter::DrawBitmap(BitmapSurface& bitmap, const BRect& source, const BRec
   cairo_restore(cr);
   cairo_pattern_destroy(image);
   return Touched(left, top, right, bottom);
+}
+
+bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRect& source,
+                         const BRect& destination)
+{
+  // Cairo copies an opaque surface's words onto an opaque one unchanged
+  // whatever the operator, the fourth byte included, when every pixel
+  // centre meets a source pixel centre; anything else it composites.
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (!opaqueTarget || pixels == target ||
+      cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24)
+    return false;
+  const double sourceLeft = Limit(source.left), sourceTop = Limit(source.top);
+  const double sourceRight = Limit(source.right), sourceBottom = Limit(source.bottom);
+  const double destinationLeft = Limit(destination.left), destinationTop = Limit(destination.top);
+  const double whole[] = {sourceLeft,      sourceTop,      sourceRight, sourceBottom,
+                          destinationLeft, destinationTop, bounds.left, bounds.top,
+                          origin.x,        origin.y};
+  if (!std::all_of(std::begin(whole), std::end(whole), [](double v) { return v == std::floor(v); }))
+    return false;
+  if (Limit(destination.right) - destinationLeft != sourceRight - sourceLeft ||
+      Limit(destination.bottom) - destinationTop != sourceBottom - sourceTop)
+    return false;
+  // Beyond the bitmap Cairo would store transparent pixels.
+  const double sourceX = sourceLeft - bounds.left, sourceY = sourceTop - bounds.top;
+  const int pixelsWidth = cairo_image_surface_get_width(pixels);
+  const int pixelsHeight = cairo_image_surface_get_height(pixels);
+  if (sourceX < 0 || sourceY < 0 || sourceX + (sourceRight - sourceLeft) >= pixelsWidth ||
+      sourceY + (sourceBottom - sourceTop) >= pixelsHeight)
+    return false;
+
+  // Surface pixel (x, y) shows bitmap pixel (x + dx, y + dy).
+  const BRect area = BRect(destinationLeft, destinationTop, Limit(destination.right),
+                           Limit(destination.bottom))
+                       .OffsetByCopy(origin.x, origin.y);
+  const auto dx = static_cast<int32>(sourceX - (destinationLeft + origin.x));
+  const auto dy = static_cast<int32>(sourceY - (destinationTop + origin.y));
+  const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
+                      cairo_image_surface_get_height(target) - 1);
+  cairo_surface_flush(pixels);
+  cairo_surface_flush(target);
+  const uint8* from = cairo_image_surface_get_data(pixels);
+  const int fromStride = cairo_image_surface_get_stride(pixels);
+  uint8* to = cairo_image_surface_get_data(target);
+  const int toStride = cairo_image_surface_get_stride(target);
+  BRect written;
+  for (const BRect& clipRect : clipRects) {
+    const BRect r = clipRect & area & surface;
+    if (!r.IsValid())
+      continue;
+    const auto x = static_cast<int32>(r.left), width = static_cast<int32>(r.right - r.left) + 1;
+    for (auto y = static_cast<int32>(r.top); y <= static_cast<int32>(r.bottom); ++y)
+      std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + x * 4,
+                  from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (x + dx) * 4,
+                  static_cast<std::size_t>(width) * 4);
+    written = written | r;
+  }
+  if (written.IsValid())
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(written.left),
+                                       static_cast<int>(written.top),
+                                       static_cast<int>(written.Width()) + 1,
+                                       static_cast<int>(written.Height()) + 1);
+  return true;
 }

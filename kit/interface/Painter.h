@@ -62,6 +62,12 @@ private:
   BRect FillNarrow(double firstRow, double lastRow, double firstColumn, double lastColumn,
                    uint32 pixel);
 
+  // Copies the pixels source of the bitmap (its surface pixels, in the
+  // bitmap's bounds) unscaled into destination, clipped, when that stores
+  // exactly what Cairo would; false, with nothing drawn, otherwise.
+  bool CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRect& source,
+                  const BRect& destination);
+
   cairo_t* cr;
   bool opaqueTarget;
   // Scratch for FillPolygon, kept so that a fill does not allocate.

@@ -595,6 +595,102 @@ TEST(PainterTest, DrawBitmapByColourSpaceAndMode)
   }
 }
 
+TEST(PainterTest, UnscaledBitmapsStoreWhatCairoComposites)
+{
+  // A bitmap drawn unscaled at whole pixels onto an opaque target may be
+  // copied word by word; every word, the fourth byte included, must be what
+  // Cairo's own compositing of the same drawing leaves.
+  struct Case {
+    const char* name;
+    color_space space;
+    drawing_mode mode;
+    source_alpha source;
+    uint8 highAlpha;
+    BRect from; // in the bitmap, whose bounds start at (2, 1)
+    BRect to;   // in the view
+    BPoint origin;
+    std::vector<BRect> holes; // in a clip of the whole surface
+  };
+  const std::vector<BRect> all;
+  const Case cases[] = {
+    {"copy at the origin", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(2, 1, 13, 9),
+     BRect(0, 0, 11, 8), B_ORIGIN, all},
+    {"copy of a part, moved", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(5, 3, 9, 8),
+     BRect(7, 2, 11, 7), BPoint(3, 4), all},
+    {"copy partly off the surface", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(2, 1, 13, 9),
+     BRect(-4, 14, 7, 22), BPoint(-2, 1), all},
+    {"copy through a clip with holes", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255,
+     BRect(2, 1, 13, 9), BRect(1, 1, 12, 9), BPoint(2, 2),
+     {BRect(6, 5, 8, 8), BRect(0, 9, 19, 10), BRect(0, 11, 3, 19), BRect(9, 11, 19, 19)}},
+    {"over", B_RGB32, B_OP_OVER, B_PIXEL_ALPHA, 255, BRect(4, 2, 12, 7), BRect(3, 3, 11, 8),
+     BPoint(1, 0), all},
+    {"pixel alpha", B_RGB32, B_OP_ALPHA, B_PIXEL_ALPHA, 255, BRect(4, 2, 12, 7),
+     BRect(3, 3, 11, 8), BPoint(1, 0), all},
+    {"constant alpha, opaque", B_RGB32, B_OP_ALPHA, B_CONSTANT_ALPHA, 255, BRect(4, 2, 12, 7),
+     BRect(3, 3, 11, 8), B_ORIGIN, all},
+    {"constant alpha, translucent", B_RGB32, B_OP_ALPHA, B_CONSTANT_ALPHA, 100,
+     BRect(4, 2, 12, 7), BRect(3, 3, 11, 8), B_ORIGIN, all},
+    {"rgba copy", B_RGBA32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(2, 1, 13, 9),
+     BRect(5, 6, 16, 14), B_ORIGIN, {BRect(10, 0, 11, 19)}},
+    {"rgba over", B_RGBA32, B_OP_OVER, B_PIXEL_ALPHA, 255, BRect(2, 1, 13, 9),
+     BRect(0, 0, 11, 8), B_ORIGIN, all},
+    {"cmap copy", B_CMAP8, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(3, 2, 10, 9),
+     BRect(2, 2, 9, 9), BPoint(1, 1), all},
+    {"source past the bitmap", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(8, 5, 17, 12),
+     BRect(0, 0, 9, 7), B_ORIGIN, all},
+    {"half-pixel origin", B_RGB32, B_OP_COPY, B_PIXEL_ALPHA, 255, BRect(2, 1, 13, 9),
+     BRect(0, 0, 11, 8), BPoint(0.5f, 1), all},
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status_t status;
+    auto bitmap = BitmapSurface::Create(BRect(2, 1, 13, 9), c.space, &status);
+    ASSERT_EQ(status, B_OK);
+    for (int32 i = 0; i < bitmap->BitsLength(); ++i)
+      bitmap->Bits()[i] = static_cast<uint8>(random());
+    Surface painted(20, 20), composited(20, 20);
+    for (int32 i = 0; i < painted.surface->BitsLength(); ++i)
+      painted.surface->Bits()[i] = composited.surface->Bits()[i] = static_cast<uint8>(random());
+    DrawState state;
+    state.drawingMode = c.mode;
+    state.sourceAlpha = c.source;
+    state.highColor.alpha = c.highAlpha;
+    Region clip(BRect(0, 0, 19, 19));
+    for (const BRect& r : c.holes)
+      clip.Exclude(r);
+    painted.Draw([&](Painter& p) { return p.DrawBitmap(*bitmap, c.from, c.to, state); },
+                 c.origin, clip);
+
+    // The same drawing composited by Cairo, in surface pixels.
+    cairo_surface_t* target = composited.surface->Source(true);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (const BRect& r : clip.Rects())
+      cairo_rectangle(cr, r.left, r.top, r.Width() + 1, r.Height() + 1);
+    cairo_clip(cr);
+    const double x = c.origin.x + c.to.left, y = c.origin.y + c.to.top;
+    cairo_rectangle(cr, x, y, c.to.Width() + 1, c.to.Height() + 1);
+    cairo_clip(cr);
+    cairo_set_operator(cr, c.mode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, bitmap->Source(c.mode == B_OP_COPY), x - (c.from.left - 2),
+                             y - (c.from.top - 1));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(cr, c.source == B_CONSTANT_ALPHA ? c.highAlpha / 255.0 : 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+
+    ASSERT_GT(clip.Rects().size(), c.holes.empty() ? 0u : 1u);
+    int32 wrong = 0;
+    for (int32 py = 0; py < 20; ++py)
+      for (int32 px = 0; px < 20; ++px)
+        if (painted.Word(px, py) != composited.Word(px, py) && wrong++ < 5)
+          ADD_FAILURE() << std::hex << "(" << std::dec << px << "," << py << std::hex
+                        << ") want " << composited.Word(px, py) << " got "
+                        << painted.Word(px, py);
+  }
+}
+
 TEST(PainterTest, DrawingIntoAColourMappedBitmapKeepsIndices)
 {
   Surface s(4, 4, B_CMAP8);
