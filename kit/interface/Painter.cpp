@@ -117,12 +117,20 @@ void StoreBits(uint32* row, const uint64* bits, int32 from, int32 to, uint32 pix
       BlendBits(row, word, base, low, high, pixel);
       continue;
     }
+    const Pixels4 fill = {pixel, pixel, pixel, pixel};
     for (uint64 rest = word; rest != 0;) {
       const int32 start = std::countr_zero(rest);
       const int32 end = start + std::countr_one(rest >> start);
-      for (int32 x = base + start; x < base + end; ++x)
-        row[x] = pixel;
       rest &= end < 64 ? ~uint64{0} << end : 0;
+      if (end - start < 4) {
+        for (int32 x = base + start; x < base + end; ++x)
+          row[x] = pixel;
+        continue;
+      }
+      // Four at a time, the last four overlapping the ones before.
+      for (int32 x = base + start; x < base + end - 4; x += 4)
+        std::memcpy(row + x, &fill, sizeof fill);
+      std::memcpy(row + base + end - 4, &fill, sizeof fill);
     }
   }
   endRun(to + 1);
