@@ -14,7 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <iostream>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "AppServerPort.h"
@@ -101,6 +104,38 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   app_server_port().Close();
   std::cout.clear();
 }
+
+// The memory traffic that any pulse of this design must pay, with nothing
+// else: the background written over the whole bitmap, the bitmap copied row
+// by row into the window's frame, and the frame's chart area copied into the
+// back-end's window, all at the sizes of a pulse (bitmap width by height in a
+// window of windowWidth by windowHeight). The pulse can come near this
+// figure, not below it.
+void PulseMemoryFloor(benchmark::State& state, int32 width, int32 height, int32 windowWidth,
+                      int32 windowHeight)
+{
+  const auto words = [](int32 w, int32 h) { return static_cast<std::size_t>(w) * h; };
+  std::vector<uint32> bitmap(words(width, height));
+  std::vector<uint32> frame(words(windowWidth, windowHeight));
+  std::vector<uint32> shown(words(windowWidth, windowHeight));
+  const auto copyRows = [&](const uint32* from, int32 fromStride, uint32* to) {
+    for (int32 y = 0; y < height; ++y)
+      std::memcpy(to + static_cast<std::size_t>(y) * windowWidth,
+                  from + static_cast<std::size_t>(y) * fromStride, words(width, 1) * 4);
+  };
+  uint32 grey = 0xc0c0c0;
+  for (auto _ : state) {
+    // As the chart writes its background.
+    std::wmemset(reinterpret_cast<wchar_t*>(bitmap.data()), static_cast<wchar_t>(grey ^= 0x010101),
+                 bitmap.size());
+    copyRows(bitmap.data(), width, frame.data());
+    copyRows(frame.data(), windowWidth, shown.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(PulseMemoryFloor, initial_window_671x246, 671, 246, 701, 301);
+BENCHMARK_CAPTURE(PulseMemoryFloor, chart_1600x1000, 1570, 985, 1600, 1000);
 
 constexpr BRect initialWindow(100, 100, 800, 400);
 constexpr BRect initialChart(0, 22, 700, 282);
