@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "AppDefs.h"
@@ -105,6 +106,10 @@ thread_id BApplication::Run()
   if (status_t status = PostMessageFirst(B_READY_TO_RUN); status != B_OK)
     return status;
   OpenDisplay(Signature());
+  // Start-up frees much of what it allocated (parsing the font
+  // configuration and the input method's compose table); without this
+  // the allocator keeps those pages for the life of the process.
+  malloc_trim(0);
   // From here a post wakes the display's wait; one made before is queued,
   // and WaitForWork sees it.
   SetWakeHook([] { app_server_port().Wake(); });
