@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ApplicationDriver.h"
 #include "HeadlessBackend.h"
 #include "Waiter.h"
 
@@ -105,25 +106,6 @@ public:
 private:
   Journal& journal;
   const bool agree;
-};
-
-// Runs steps in another thread while the application runs in this one; if
-// a step fails, the application is told to quit so that Run returns.
-class Driver {
-public:
-  template <typename Steps>
-  explicit Driver(Steps steps)
-      : thread([steps] {
-          steps();
-          if (testing::Test::HasFatalFailure())
-            be_app->Quit();
-        })
-  {
-  }
-  ~Driver() { thread.join(); }
-
-private:
-  std::thread thread;
 };
 
 // A cursor of one black pixel at the hot spot, row and column given.
@@ -215,7 +197,7 @@ TEST(Application, RunsInTheCallingThreadUntilAQuitRequestIsGranted)
   TestApp app(journal);
   // Posted before Run, yet B_READY_TO_RUN comes first.
   ASSERT_EQ(app.PostMessage('EARL'), B_OK);
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     ASSERT_TRUE(journal.WaitFor("app EARL"));
     ASSERT_EQ(BMessenger(&app).SendMessage(B_QUIT_REQUESTED), B_OK);
   });
@@ -231,7 +213,7 @@ TEST(Application, KeepsRunningWhenItsQuitRequestedRefuses)
 {
   Journal journal;
   TestApp app(journal, false);
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const BMessenger messenger(&app);
     ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
     // The application still answers afterwards; Quit ends it regardless.
@@ -255,7 +237,7 @@ TEST(Application, QuitAsksEveryLooperAndRunWaitsForTheirThreads)
     windows.push_back(new Window(journal, name));
     ASSERT_GT(windows.back()->Run(), 0);
   }
-  Driver driver([&] { app.Quit(); });
+  ApplicationDriver driver([&] { app.Quit(); });
   EXPECT_EQ(app.Run(), Self());
   // Run returned after every window had been asked and deleted.
   for (const char* name : {"first", "second", "third"}) {
@@ -275,7 +257,7 @@ TEST(Application, ALooperThatRefusesStopsTheQuitting)
   ASSERT_GT(refusing->Run(), 0);
   const BMessenger toApp(&app);
   const BMessenger toRefusing(refusing);
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     ASSERT_EQ(toApp.SendMessage(B_QUIT_REQUESTED), B_OK);
     ASSERT_TRUE(journal.WaitFor("agreeing deleted"));
     ASSERT_TRUE(journal.WaitFor("refusing asked"));
@@ -322,7 +304,7 @@ TEST(Application, GetAppInfoNamesTheProgramFile)
   EXPECT_TRUE(BEntry(addons.Path()).IsDirectory()) << addons.Path();
 
   app_info during;
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const BMessage info('INFO');
     BMessage reply;
     ASSERT_EQ(BMessenger(&app).SendMessage(&info, &reply, kAnswerTimeout), B_OK);
@@ -388,7 +370,7 @@ TEST(Application, RunServesTheDisplayWhileItRuns)
   CursorApp app(journal, earlyCursor, loopCursor);
   // Before Run nothing serves the display, and a synchronous call does not wait.
   app.SetCursor(&earlyCursor, true);
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     ASSERT_TRUE(journal.WaitFor("early cursor shown"));
     app.SetCursor(&driverCursor, true);
     EXPECT_TRUE(Shows(driverCursor));

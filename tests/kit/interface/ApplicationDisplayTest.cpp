@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppDefs.h"
+#include "ApplicationDriver.h"
 #include "Cursor.h"
 #include "HeadlessDisplay.h"
 #include "Messenger.h"
@@ -132,25 +133,6 @@ public:
   std::function<bool(BMessage*)> onMessage;
 };
 
-// Runs steps in another thread while the application runs in this one; a
-// step that fails quits the application, so that Run returns.
-class Driver {
-public:
-  template <typename Steps>
-  explicit Driver(Steps steps)
-      : thread([steps] {
-          steps();
-          if (testing::Test::HasFatalFailure())
-            be_app->Quit();
-        })
-  {
-  }
-  ~Driver() { thread.join(); }
-
-private:
-  std::thread thread;
-};
-
 // Waits until the window's view colour is on the display at x, y.
 bool Presents(int32 id, int32 x, int32 y, uint32 color)
 {
@@ -194,7 +176,7 @@ TEST_F(ApplicationDisplay, QuitAsksTheOpenWindowsAndRunReturnsOnceTheirThreadsHa
                                   colors[i]);
     window->Show();
   }
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const uint32 want[] = {0xff0000, 0x00ff00, 0x0000ff};
     for (int i = 0; i < 3; ++i) {
       const int32 id = ServerWindow(titles[i]);
@@ -225,7 +207,7 @@ TEST_F(ApplicationDisplay, AWindowThatRefusesCancelsTheQuitAndKeepsWorking)
   refusing->Show();
   const BMessenger toApp(&app);
   const BMessenger toRefusing(refusing);
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const int32 id = ServerWindow("refusing");
     ASSERT_NE(id, 0);
     ASSERT_EQ(toApp.SendMessage(B_QUIT_REQUESTED), B_OK);
@@ -259,7 +241,7 @@ TEST_F(ApplicationDisplay, TheCloseBoxAsksTheWindowWhoseAnswerMayQuitTheApplicat
   auto* other = new MarkWindow(BRect(0, 60, 99, 99), "other", trace, make_color(3, 2, 1));
   main->Show();
   other->Show();
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const int32 id = ServerWindow("main");
     ASSERT_NE(id, 0);
     ASSERT_NE(ServerWindow("other"), 0);
@@ -280,7 +262,7 @@ TEST_F(ApplicationDisplay, WindowsMadeAndQuitFromSeveralThreads)
   constexpr int kThreads = 4;
   constexpr int kWindowsEach = 5;
   std::atomic<int> failures{0};
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     std::vector<std::thread> makers;
     for (int t = 0; t < kThreads; ++t) {
       makers.emplace_back([&, t] {
@@ -353,7 +335,7 @@ TEST_F(ApplicationDisplay, PulsesKeepComingWhileTheMainThreadPosts)
     }
     return true;
   };
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     ASSERT_NE(ServerWindow("pulsing"), 0);
     ASSERT_EQ(be_app->PostMessage('POST'), B_OK);
   });
@@ -383,7 +365,7 @@ TEST_F(ApplicationDisplay, QuittingWhileWindowsStillDraw)
     window->SetPulseRate(1000);
     window->Show();
   }
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     for (int i = 0; i < kWindows; ++i) {
       const int32 id = ServerWindow(("drawing" + std::to_string(i)).c_str());
       ASSERT_NE(id, 0);
@@ -415,7 +397,7 @@ TEST_F(ApplicationDisplay, AWindowSetsTheCursorSynchronouslyFromItsThread)
     be_app->SetCursor(B_HAND_CURSOR);
   };
   window->Show();
-  Driver driver([&] {
+  ApplicationDriver driver([&] {
     const int32 id = ServerWindow("cursor");
     ASSERT_NE(id, 0);
     Headless().InjectMouseDown(id, BPoint(3, 3));

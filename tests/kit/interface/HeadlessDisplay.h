@@ -120,6 +120,12 @@ public:
     std::scoped_lock guard(lock);
     return lines;
   }
+  // The lines so far, forgotten here.
+  std::vector<std::string> Take()
+  {
+    std::scoped_lock guard(lock);
+    return std::exchange(lines, {});
+  }
   bool Has(const std::string& line)
   {
     std::scoped_lock guard(lock);

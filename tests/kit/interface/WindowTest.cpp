@@ -8,109 +8,16 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "AppServerPort.h"
-#include "HeadlessBackend.h"
+#include "HeadlessDisplay.h"
 #include "Message.h"
-#include "SystemInfo.h"
 #include "View.h"
 
 namespace {
-
-// The display thread: serves the headless display until the test ends.
-class Display {
-public:
-  Display()
-  {
-    thread = std::thread([this] {
-      BString whyNot;
-      if (app_server_port().Open(whyNot) != B_OK)
-        std::abort();
-      opened = true;
-      while (!stop)
-        app_server_port().WaitForEvents(system_time() + 20000);
-      app_server_port().Close();
-    });
-    while (!opened)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Display()
-  {
-    stop = true;
-    app_server_port().Wake();
-    thread.join();
-  }
-
-private:
-  std::thread thread;
-  std::atomic<bool> opened{false};
-  std::atomic<bool> stop{false};
-};
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-  for (int i = 0; i < 5000; ++i) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
-
-HeadlessBackend& Headless()
-{
-  return HeadlessBackend::Default();
-}
-
-// The server's id of the shown window with that title, once the server
-// shows it (input to a window not yet shown is dropped).
-int32 ServerWindow(const char* title)
-{
-  int32 found = 0;
-  WaitFor([&] {
-    for (int32 id = 1; id < 1000; ++id) {
-      const HeadlessWindowState state = Headless().StateOf(id);
-      if (state.exists && state.shown && state.title == title)
-        found = id;
-    }
-    return found != 0;
-  });
-  return found;
-}
-
-class Trace {
-public:
-  void Add(std::string line)
-  {
-    std::scoped_lock guard(lock);
-    lines.push_back(std::move(line));
-  }
-  std::vector<std::string> Take()
-  {
-    std::scoped_lock guard(lock);
-    return std::exchange(lines, {});
-  }
-  std::vector<std::string> Lines()
-  {
-    std::scoped_lock guard(lock);
-    return lines;
-  }
-  bool Has(const std::string& line)
-  {
-    std::scoped_lock guard(lock);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-
-private:
-  std::mutex lock; // guards lines
-  std::vector<std::string> lines;
-};
 
 std::string Point(BPoint p)
 {
@@ -217,15 +124,9 @@ private:
 
 class WindowTest : public ::testing::Test {
 protected:
-  Display display;
+  HeadlessDisplay display;
   Trace trace;
 };
-
-void QuitWindow(BWindow* window)
-{
-  if (window->Lock())
-    window->Quit();
-}
 
 TEST_F(WindowTest, ShowDrawsTheViewsAndPresentsThem)
 {
