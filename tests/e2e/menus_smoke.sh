@@ -12,22 +12,9 @@ shots=${SHOTS:-}
 smoke=
 end_on_exit smoke
 
-expect_line() {
-  for _ in $(seq 100); do
-    grep -qx -- "$1" "$work/out" && return 0
-    sleep 0.1
-  done
-  fail "no line '$1'"
-}
-
 # The screen position the program gave for an item: "X Y".
 place() {
   grep -m1 "^at $1 " "$work/out" | cut -d' ' -f3-
-}
-
-shoot() {
-  [[ -n "$shots" ]] || return 0
-  import -display "$DISPLAY" -window root "$shots/$1.png"
 }
 
 skip_without Xvfb xdotool

@@ -21,48 +21,10 @@ running=
 busy=
 end_on_exit running busy
 
-# Waits up to ten seconds for a line of the program's output matching $1.
-expect_line() {
-  for _ in $(seq 100); do
-    grep -qxF -- "$1" "$work/out" && return 0
-    sleep 0.1
-  done
-  fail "no line '$1'"
-}
-
 # The program's output without the lines of its charts.
 window_lines() {
   grep -v -e '^ChartView::' -e '^CircArray::' -e '^Destructing CircArray' -e '^infoIndex = ' \
     "$work/out" || true
-}
-
-# The colours of the screen at the points x1 y1 x2 y2 ..., as RRGGBB, one
-# line each, from one screenshot.
-pixels() {
-  local format=
-  while [[ $# -gt 0 ]]; do
-    format+="%[hex:p{$1,$2}]\n"
-    shift 2
-  done
-  import -display "$DISPLAY" -window root "$work/screen.png"
-  convert "$work/screen.png" -format "$format" info: | tr 'a-f' 'A-F' | cut -c1-6
-}
-
-# The points x1 y1 x2 y2 ... all show colour $1 within five seconds.
-expect_pixels() {
-  local colour=$1 got
-  shift
-  for _ in $(seq 50); do
-    got=$(pixels "$@" | sort -u | tr '\n' ' ')
-    [[ "$got" == "$colour " ]] && return 0
-    sleep 0.1
-  done
-  fail "points $* show $got, expected $colour"
-}
-
-shoot() {
-  [[ -n "$shots" ]] || return 0
-  import -display "$DISPLAY" -window root "$shots/$1.png"
 }
 
 # The registry of the test's add-on folder: name and category, by index.
@@ -186,7 +148,7 @@ low=$((area_top + area_height * 95 / 100))
 # One chart across the window: the labels' column, then the chart area in
 # the grey of First's reading (1 of 100), red only at its very bottom.
 choose Add/Fixture/First
-expect_line "TarvoWin::RedoChartViews()"
+expect_line -F "TarvoWin::RedoChartViews()"
 layout 0
 expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 30)) $high
 expect_pixels C0C0C0 $((origin_x + 31)) $high $((origin_x + 700)) $high $((origin_x + 690)) $low
@@ -198,10 +160,10 @@ expect_pixels 000000 $((origin_x + 701)) $high
 # labels' column follows. Second (11) and Third (21) are red near their
 # bottom.
 choose Add/Fixture/Second
-expect_line "  Add requested for 1"
+expect_line -F "  Add requested for 1"
 layout 0 1
 choose Add/Fixture/Third
-expect_line "  Add requested for 2"
+expect_line -F "  Add requested for 2"
 layout 0 1 2
 shoot program-three-charts
 expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 234)) $high $((origin_x + 263)) $high \
@@ -213,14 +175,14 @@ expect_pixels FF0000 $((origin_x + 460)) $low $((origin_x + 690)) $low
 
 # The category is gone from "Add", which now starts with Greek.
 choose Add/Greek/Alpha
-expect_line "  Add requested for 3"
+expect_line -F "  Add requested for 3"
 layout 0 1 2 3
 choose Remove/Fixture/Second
-expect_line "p = 1"
-expect_line "TarvoWin::RedoChartViews()"
+expect_line -F "p = 1"
+expect_line -F "TarvoWin::RedoChartViews()"
 layout 0 2 3
 choose Remove/Fixture/First
-expect_line "p = 0"
+expect_line -F "p = 0"
 layout 2 3
 # Two charts left: Third, then Alpha (reading 1), half the width each.
 expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 350)) $high
@@ -230,7 +192,7 @@ expect_pixels C0C0C0 $((origin_x + 381)) $high $((origin_x + 699)) $high
 # A resize from outside lays the charts out for the new width; the status
 # bar keeps its height on the bottom edge.
 xdotool windowsize "$window" 1001 401
-expect_line "TarvoWin::FrameResized()"
+expect_line -F "TarvoWin::FrameResized()"
 sleep 0.5
 status_top=$((status_top + 100))
 expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 500)) $high
@@ -322,7 +284,7 @@ start
 grep -qxF "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet's trace line"
 layout
 choose "Add/Processor usage/Processor 1 usage"
-expect_line "  Adding Processor 1 usage[0] ... "
+expect_line -F "  Adding Processor 1 usage[0] ... "
 sleep 3
 expect_pixels FF0000 $((origin_x + 690)) $high $((origin_x + 680)) $((area_top + 5))
 shoot program-one-chart
@@ -330,7 +292,7 @@ charts=(0)
 for ((i = 1; i < 4 && i < cpus; i++)); do
   layout "${charts[@]}"
   choose "Add/Processor usage/Processor $((i + 1)) usage"
-  expect_line "  Add requested for $i"
+  expect_line -F "  Add requested for $i"
   charts+=("$i")
 done
 sleep 3

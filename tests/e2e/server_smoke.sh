@@ -12,29 +12,8 @@ smoke=
 end_on_exit smoke
 on_exit 'exec 4>&-'
 
-# Waits up to ten seconds for a line of the program's output matching $1.
-expect_line() {
-  for _ in $(seq 100); do
-    grep -qx -- "$1" "$work/out" && return 0
-    sleep 0.1
-  done
-  fail "no line '$1'"
-}
-
 refuse_line() {
   if grep -q -- "$1" "$work/out"; then fail "unexpected line matching '$1'"; fi
-}
-
-# The colour of the screen at x y, as RRGGBB.
-pixel() {
-  import -display "$DISPLAY" -window root "$work/screen.png"
-  convert "$work/screen.png" -format "%[hex:p{$1,$2}]" info: | tr 'a-f' 'A-F' | cut -c1-6
-}
-
-expect_pixel() {
-  local got
-  got=$(pixel "$1" "$2")
-  [[ "$got" == "$3" ]] || fail "pixel $1,$2 is $got, expected $3"
 }
 
 # Without a display the program says why in one line and exits non-zero.
@@ -55,11 +34,11 @@ exec 4>"$work/in"
 expect_line "ready"
 
 # The pattern, at the frame's screen position.
-expect_pixel 115 135 FF8000
-expect_pixel 300 300 2060A0
-expect_pixel 499 419 2060A0
-expect_pixel 500 420 000000
-expect_pixel 90 110 000000
+expect_pixels FF8000 115 135
+expect_pixels 2060A0 300 300
+expect_pixels 2060A0 499 419
+expect_pixels 000000 500 420
+expect_pixels 000000 90 110
 main=$(xdotool search --name '^ServerSmoke$' | head -n1)
 [[ -n "$main" ]] || fail "no window named ServerSmoke"
 
@@ -73,9 +52,9 @@ expect_line "main MouseUp 30 40 b0"
 # A popup at an exact screen position, made from another thread.
 echo "popup 800 500" >&4
 expect_line "popup shown"
-expect_pixel 805 505 00C000
-expect_pixel 859 539 00C000
-expect_pixel 860 540 000000
+expect_pixels 00C000 805 505
+expect_pixels 00C000 859 539
+expect_pixels 000000 860 540
 
 # Cursors set synchronously from another thread: each call returns once
 # the display thread has shown it.
@@ -107,16 +86,16 @@ refuse_line "^main Key"
 xdotool windowsize "$main" 600 450
 expect_line "main Resized 600 450"
 expect_line "painted 600 450"
-expect_pixel 690 560 2060A0
-expect_pixel 115 135 FF8000
+expect_pixels 2060A0 690 560
+expect_pixels FF8000 115 135
 
 # A resize from the program gives no Resized event.
 echo "resize 300 200" >&4
 expect_line "resized 300 200"
 xdotool getwindowgeometry "$main" | grep -q "Geometry: 300x200" || fail "not resized to 300x200"
 refuse_line "main Resized 300 200"
-expect_pixel 390 310 2060A0
-expect_pixel 410 330 000000
+expect_pixels 2060A0 390 310
+expect_pixels 000000 410 330
 
 echo "quit" >&4
 status=0

@@ -13,43 +13,9 @@ wm_close=$2
 traced=
 end_on_exit traced
 
-# Waits up to ten seconds for a line of the program's output matching $1.
-expect_line() {
-  for _ in $(seq 100); do
-    grep -qx -- "$1" "$work/out" && return 0
-    sleep 0.1
-  done
-  fail "no line '$1'"
-}
-
 # The number of the first line matching $1.
 line_number() {
   grep -nx -- "$1" "$work/out" | head -n1 | cut -d: -f1
-}
-
-# The colours of the screen at the points x1 y1 x2 y2 ..., as RRGGBB, one
-# line each, from one screenshot.
-pixels() {
-  local format=
-  while [[ $# -gt 0 ]]; do
-    format+="%[hex:p{$1,$2}]\n"
-    shift 2
-  done
-  import -display "$DISPLAY" -window root "$work/screen.png"
-  convert "$work/screen.png" -format "$format" info: | tr 'a-f' 'A-F' | cut -c1-6
-}
-
-# The points x1 y1 x2 y2 ... all show colour $1 within five seconds, since
-# presenting follows drawing by a moment.
-expect_pixels() {
-  local colour=$1 got
-  shift
-  for _ in $(seq 50); do
-    got=$(pixels "$@" | sort -u | tr '\n' ' ')
-    [[ "$got" == "$colour " ]] && return 0
-    sleep 0.1
-  done
-  fail "points $* show $got, expected $colour"
 }
 
 # Without a display the program says why in one line and exits non-zero.

@@ -83,3 +83,50 @@ start_xvfb() {
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
 }
+
+# Waits up to ten seconds for a whole line of the program's output
+# ($work/out) that matches $1, a basic regular expression; with -F before
+# it, the text itself.
+expect_line() {
+  local fixed=()
+  if [[ $1 == -F ]]; then
+    fixed=(-F)
+    shift
+  fi
+  for _ in $(seq 100); do
+    grep -qx "${fixed[@]}" -- "$1" "$work/out" && return 0
+    sleep 0.1
+  done
+  fail "no line '$1'"
+}
+
+# The colours of the screen at the points x1 y1 x2 y2 ..., as RRGGBB, one
+# line each, from one screenshot (ImageMagick's import).
+pixels() {
+  local format=
+  while [[ $# -gt 0 ]]; do
+    format+="%[hex:p{$1,$2}]\n"
+    shift 2
+  done
+  import -display "$DISPLAY" -window root "$work/screen.png"
+  convert "$work/screen.png" -format "$format" info: | tr 'a-f' 'A-F' | cut -c1-6
+}
+
+# The points x1 y1 x2 y2 ... all show colour $1 within five seconds, since
+# presenting follows drawing by a moment.
+expect_pixels() {
+  local colour=$1 got
+  shift
+  for _ in $(seq 50); do
+    got=$(pixels "$@" | sort -u | tr '\n' ' ')
+    [[ "$got" == "$colour " ]] && return 0
+    sleep 0.1
+  done
+  fail "points $* show $got, expected $colour"
+}
+
+# A screenshot named $1 in the folder $shots, when the script sets one.
+shoot() {
+  [[ -n "${shots:-}" ]] || return 0
+  import -display "$DISPLAY" -window root "$shots/$1.png"
+}
