@@ -9,14 +9,18 @@
 // Sans (the bar's frame ends at y = 22, the status bar starts at y = 282),
 // so 701 by 261 pixels with a 671 by 246 bitmap; and a chart of 1600 by 1000
 // pixels. Two curves: a busy processor's steady one, and a ragged one that
-// breaks every row of the chart into many runs.
+// breaks every row of the chart into many runs. Pulses follow each other at
+// once, or, as in the program, a tenth of a second apart (untimed), when
+// the caches have gone cold.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -60,7 +64,8 @@ private:
   unsigned next = 0;
 };
 
-void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Curve curve)
+void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Curve curve,
+                bigtime_t apart = 0)
 {
   BString whyNot;
   if (app_server_port().Open(whyNot) != B_OK) {
@@ -94,8 +99,14 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
     pulse();
 
   const std::int64_t allocations = AllocationCount();
-  for (auto _ : state)
+  for (auto _ : state) {
+    if (apart > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::microseconds(apart));
+      state.ResumeTiming();
+    }
     pulse();
+  }
   state.counters["allocs/pulse"] = benchmark::Counter(
     static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
 
@@ -144,6 +155,9 @@ BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady, initialWindow, init
                   Curve::Steady);
 BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_ragged, initialWindow, initialChart,
                   Curve::Ragged);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms, initialWindow,
+                  initialChart, Curve::Steady, 100000)
+  ->Iterations(50);
 BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_steady, large, large, Curve::Steady);
 BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_ragged, large, large, Curve::Ragged);
 
