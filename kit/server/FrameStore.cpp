@@ -82,8 +82,9 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
   const BRect bounds(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   std::array<BRect, Damage::MaxRects> shown;
   std::size_t count = 0;
-  {
-    std::scoped_lock guard(lock);
+  // A frame replaced meanwhile keeps the damage for the new one, which its
+  // post has queued.
+  if (std::scoped_lock guard(lock); frame == source) {
     if (width != shownWidth || height != shownHeight) {
       damage.Include(bounds);
       shownWidth = width;
