@@ -52,12 +52,7 @@ start_xvfb
 (cd "$work" && exec "$prefix/bin/vantler") </dev/null >"$work/out" 2>"$work/err" &
 program=$!
 cpus=$(grep -c '^cpu[0-9]' /proc/stat)
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Vantler$' 2>/dev/null | head -n1 || true)
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window named Vantler"
+window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
 grep -qx "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet was not found"
 "$wm_close" "$window"
 status=0

@@ -93,13 +93,7 @@ choose() {
 start() {
   "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
   running=$!
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vantler$' 2>/dev/null | head -n1 || true)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || fail "no window named Vantler"
+  window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
   sleep 0.5
   read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
@@ -204,13 +198,7 @@ shoot program-resized
 
 # The help alert opens without stopping the charts; Escape closes it.
 choose 'Help!/How does it work?'
-alert=
-for _ in $(seq 50); do
-  alert=$(xdotool search --name '^How does it work\?$' 2>/dev/null | head -n1 || true)
-  [[ -n "$alert" ]] && break
-  sleep 0.1
-done
-[[ -n "$alert" ]] || fail "no help alert"
+wait_for_window '^How does it work\?$' >/dev/null || fail "no help alert"
 sleep 0.5
 shoot program-help
 xdotool key Escape

@@ -130,3 +130,19 @@ shoot() {
   [[ -n "${shots:-}" ]] || return 0
   import -display "$DISPLAY" -window root "$shots/$1.png"
 }
+
+# Prints the id of a window whose name matches $1 (a regular expression, as
+# xdotool takes it) as soon as there is one, within ten seconds; returns 1
+# when there is none by then.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
