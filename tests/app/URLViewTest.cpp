@@ -210,6 +210,23 @@ TEST_F(LinkTest, ColourAtEachStepOfPressesMovesAndReleases)
   EXPECT_TRUE(ShowsStandardCursor());
 }
 
+// A press that came without the pointer resting on the text first, dragged
+// and released on the text: the hover colour the release shows goes when
+// the pointer leaves the text.
+TEST_F(LinkTest, HoverColourOfAReleaseGoesWithThePointer)
+{
+  Show();
+  Press(onText);
+  Move(onText + BPoint(1, 0));
+  EXPECT_EQ(Colour(), "red");
+  Move(onText + BPoint(12, 0));
+  EXPECT_EQ(Colour(), "blue");
+  Release(onText + BPoint(12, 0));
+  EXPECT_EQ(Colour(), "dark blue");
+  Move(pastText);
+  EXPECT_EQ(Colour(), "blue");
+}
+
 TEST_F(LinkTest, TheStateColourIsWhatTheLabelIsDrawnIn)
 {
   Show();

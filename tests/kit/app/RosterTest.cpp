@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A desktop of its own in a scratch folder: bin/ holds the handlers, each
-// writing its arguments, one a line, to out/<name>.
+// writing its process id to out/<name>.pid and then its arguments, one a
+// line, to out/<name>.
 class Desk {
 public:
   Desk()
@@ -47,7 +48,8 @@ public:
                const std::string& field = "%u")
   {
     const fs::path script = root / "bin" / program;
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << (root / "out" / program)
+    std::ofstream(script) << "#!/bin/sh\necho $$ > " << (root / "out" / program) << ".pid\n"
+                          << "printf '%s\\n' \"$@\" > " << (root / "out" / program)
                           << ".part && mv " << (root / "out" / program) << ".part "
                           << (root / "out" / program) << "\n";
     fs::permissions(script, fs::perms::owner_all);
@@ -181,6 +183,8 @@ TEST(RosterChild, DISABLED_EveryHandler)
   ASSERT_EQ(be_roster->Launch("text/html", 1, args, &team), B_OK);
   EXPECT_GT(team, 0);
   EXPECT_EQ(WaitForOutput("fake-browser"), link + "\n");
+  // The id given is the handler's own.
+  EXPECT_EQ(WaitForOutput("fake-browser.pid"), std::to_string(team) + "\n");
   EXPECT_FALSE(fs::exists(desk / "out/touched"));
   EXPECT_FALSE(fs::exists(desk / "out/substituted"));
 
