@@ -20,8 +20,8 @@
 // One input event for one window, already routed: while a button is held
 // every mouse event goes to the window that was pressed, keys go to the
 // topmost open popup first, and a shown modal window takes the pointer's
-// moves, presses, releases, keys and close requests of the others. The server computes no
-// view transits; the window does, from where.
+// moves, presses, releases, keys and close requests of the others. The
+// server computes no view transits; the window does, from where.
 struct InputEvent {
   enum class Kind {
     MouseDown,
