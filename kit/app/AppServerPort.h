@@ -7,6 +7,9 @@
 // The thread that calls Open is the display thread until Close. It alone may
 // call Open, WaitForEvents and Close; the other calls come from any thread.
 
+#include <functional>
+#include <memory>
+
 #include <String.h>
 #include <SupportDefs.h>
 
@@ -57,6 +60,13 @@ public:
   // meanwhile. Setting the cursor that is shown already costs nothing.
   virtual void SetCursor(const CursorBitmap& cursor, bool sync) = 0;
   virtual void SetCursor(SystemCursor cursor, bool sync) = 0;
+
+  // Any thread. Makes the program the owner of the desktop's clipboard,
+  // offering text (UTF-8, without a terminating NUL) in place of what any
+  // program offered there; null offers an empty clipboard. lost runs once,
+  // on the display thread, when another program takes the clipboard after
+  // this call (not when a later call replaces it); it must not block.
+  virtual void SetClipboard(std::shared_ptr<const BString> text, std::function<void()> lost) = 0;
 
 protected:
   ~AppServerPort() = default;

@@ -10,7 +10,9 @@
 // window that is gone does nothing. A window's sink is called on the display
 // thread only.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <Point.h>
 #include <Rect.h>
@@ -99,6 +101,26 @@ struct WindowSpec {
   bool holdsPointer = false;
 };
 
+// A drag of data out of one of our windows, as the desktop's drop protocol
+// offers it to other programs.
+struct DragOffer {
+  // The name proposed for the file a drop target saves the data in; empty
+  // when the data cannot become a file, so that no target can take it.
+  BString fileName;
+  // The image that follows the pointer: width * height words 0xAARRGGBB,
+  // alpha premultiplied, row by row; no pixels for none.
+  int32 width = 0;
+  int32 height = 0;
+  std::vector<uint32> pixels;
+  // The point of the image that stays under the pointer.
+  BPoint hotSpot;
+};
+
+// A drop target named a file for the dragged data, and the server has made
+// it: an empty regular file called name (a plain leaf) in the folder at
+// directory (an absolute path). Display thread; must not block.
+using DragSaved = std::function<void(const BString& directory, const BString& name)>;
+
 class FrameBuffer;
 
 // Where a window's input goes.
@@ -145,6 +167,13 @@ public:
   // The screen in screen coordinates, edges included, as it was when the
   // display opened; invalid before that.
   virtual BRect ScreenFrame() = 0;
+
+  // Drags offer out of the window while the press that is going on in it
+  // lasts: the image follows the pointer until the buttons are released or
+  // Escape is pressed, and a drop on a target that takes the offer as a
+  // file calls saved once the file is there. Nothing happens without a
+  // press; a drag still under way ends first.
+  virtual void StartDrag(int32 window, DragOffer offer, DragSaved saved) = 0;
 
 protected:
   ~ServerPort() = default;

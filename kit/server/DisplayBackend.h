@@ -10,6 +10,7 @@
 // not know does nothing. Rectangles are in whole pixels, edges included.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -66,6 +67,8 @@ public:
   class Listener {
   public:
     virtual void HandleEvent(const BackendEvent& event) = 0;
+    // Another program took the clipboard from us.
+    virtual void ClipboardLost() = 0;
 
   protected:
     ~Listener() = default;
@@ -114,6 +117,20 @@ public:
   // The hot spot is inside the image.
   virtual void SetCursor(const CursorBitmap& cursor) = 0;
   virtual void SetCursor(SystemCursor cursor) = 0;
+
+  // Owns the desktop's clipboard from now on, offering text (null: an empty
+  // clipboard), and serves it until another program takes it, which the
+  // listener hears, or until the next call.
+  virtual void SetClipboard(std::shared_ptr<const BString> text) = 0;
+
+  // The target of a drop asks for the offer to be saved as a file at uri,
+  // its bytes as the target sent them: true once the file is there, false
+  // to refuse.
+  using DirectSave = std::function<bool(const BString& uri)>;
+  // Drags offer out of the window while the press in it lasts (see
+  // ServerPort::StartDrag), and calls save when a target asks. Returns at
+  // once; the display thread goes on serving meanwhile.
+  virtual void StartDrag(int32 window, const DragOffer& offer, DirectSave save) = 0;
 
   // Waits until the display has something to report, Wake is called or the
   // deadline passes, then hands every event already queued to the listener.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "FrameStore.h"
+#include "SaveTarget.h"
 
 namespace {
 
@@ -184,6 +185,20 @@ BRect DisplayServer::ScreenFrame()
   return screenFrame;
 }
 
+void DisplayServer::StartDrag(int32 window, DragOffer offer, DragSaved saved)
+{
+  Submit([this, window, offer = std::move(offer), saved = std::move(saved)] {
+    backend->StartDrag(window, offer, [saved](const BString& uri) {
+      BString directory;
+      BString name;
+      if (MakeSaveTarget(uri, &directory, &name) != B_OK)
+        return false;
+      saved(directory, name);
+      return true;
+    });
+  });
+}
+
 status_t DisplayServer::Open(BString& whyNot)
 {
   {
@@ -260,6 +275,7 @@ void DisplayServer::Close()
     queuedFrames.clear();
   }
   router.Reset();
+  clipboardLost = nullptr;
   backend->Close();
   displayThread.Forget();
 }
@@ -304,6 +320,20 @@ void DisplayServer::SetCursorChoice(const CursorChoice& choice, bool sync)
           backend->SetCursor(latest.bitmap);
       },
       sync);
+}
+
+void DisplayServer::SetClipboard(std::shared_ptr<const BString> text, std::function<void()> lost)
+{
+  Submit([this, text = std::move(text), lost = std::move(lost)] {
+    clipboardLost = lost;
+    backend->SetClipboard(text);
+  });
+}
+
+void DisplayServer::ClipboardLost()
+{
+  if (std::function<void()> lost = std::exchange(clipboardLost, nullptr))
+    lost();
 }
 
 void DisplayServer::Submit(Command command, bool wait)

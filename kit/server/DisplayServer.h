@@ -48,6 +48,7 @@ public:
   void SetResizable(int32 window, bool resizable) override;
   void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) override;
   BRect ScreenFrame() override;
+  void StartDrag(int32 window, DragOffer offer, DragSaved saved) override;
 
   // AppServerPort
   [[nodiscard]] status_t Open(BString& whyNot) override;
@@ -56,6 +57,7 @@ public:
   void Close() override;
   void SetCursor(const CursorBitmap& cursor, bool sync) override;
   void SetCursor(SystemCursor cursor, bool sync) override;
+  void SetClipboard(std::shared_ptr<const BString> text, std::function<void()> lost) override;
 
 private:
   struct Window;
@@ -84,6 +86,7 @@ private:
 
   // DisplayBackend::Listener, display thread.
   void HandleEvent(const BackendEvent& event) override;
+  void ClipboardLost() override;
   // InputRouter::Target, display thread.
   void Deliver(int32 window, const InputEvent& event) override;
 
@@ -91,6 +94,7 @@ private:
   ThreadCheck displayThread;
   InputRouter router;                  // display thread only
   std::vector<int32> presenting;       // display thread only: the round's frames
+  std::function<void()> clipboardLost; // display thread only: for the clipboard we own
   std::atomic<int32> nextId{1};
   std::atomic<bool> backendWakePending{false};
   std::atomic<bool> wakeRequested{false};

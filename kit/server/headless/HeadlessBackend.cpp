@@ -213,6 +213,24 @@ void HeadlessBackend::InjectExposed(int32 window)
   Inject(std::move(event));
 }
 
+void HeadlessBackend::InjectClipboardTaken()
+{
+  {
+    std::scoped_lock guard(lock);
+    clipboardTaken = true;
+  }
+  changed.notify_all();
+}
+
+void HeadlessBackend::InjectDirectSave(const BString& uri)
+{
+  {
+    std::scoped_lock guard(lock);
+    saves.push_back(uri);
+  }
+  changed.notify_all();
+}
+
 HeadlessWindowState HeadlessBackend::StateOf(int32 window) const
 {
   std::scoped_lock guard(lock);
@@ -256,6 +274,18 @@ HeadlessCursor HeadlessBackend::Cursor() const
   return cursor;
 }
 
+HeadlessClipboard HeadlessBackend::Clipboard() const
+{
+  std::scoped_lock guard(lock);
+  return clipboard;
+}
+
+HeadlessDrag HeadlessBackend::Drag() const
+{
+  std::scoped_lock guard(lock);
+  return drag;
+}
+
 int32 HeadlessBackend::WakeCount() const
 {
   std::scoped_lock guard(lock);
@@ -286,6 +316,10 @@ status_t HeadlessBackend::Open(BString& whyNot)
   woken = false;
   heldButtons = 0;
   cursor = HeadlessCursor();
+  clipboard = HeadlessClipboard();
+  clipboardTaken = false;
+  drag = HeadlessDrag();
+  saves.clear();
   return B_OK;
 }
 
@@ -295,6 +329,7 @@ void HeadlessBackend::Close()
   std::scoped_lock guard(lock);
   windows.clear();
   events.clear();
+  save = nullptr;
   displayThread.Forget();
 }
 
@@ -454,21 +489,60 @@ void HeadlessBackend::SetCursor(SystemCursor systemCursor)
   cursor.systemCursor = systemCursor;
 }
 
+void HeadlessBackend::SetClipboard(std::shared_ptr<const BString> text)
+{
+  displayThread.Require("SetClipboard");
+  std::scoped_lock guard(lock);
+  clipboard.owned = true;
+  clipboard.hasText = text != nullptr;
+  clipboard.text = text != nullptr ? *text : BString();
+  ++clipboard.offers;
+  clipboardTaken = false;
+}
+
+void HeadlessBackend::StartDrag(int32 window, const DragOffer& offer, DirectSave directSave)
+{
+  displayThread.Require("StartDrag");
+  save = std::move(directSave);
+  std::scoped_lock guard(lock);
+  ++drag.drags;
+  drag.window = window;
+  drag.offer = offer;
+  drag.answers.clear();
+}
+
 void HeadlessBackend::WaitForEvents(bigtime_t deadline, Listener& listener)
 {
   displayThread.Require("WaitForEvents");
+  bool taken = false;
+  std::vector<BString> asked;
   {
     std::unique_lock guard(lock);
     ++waits;
     changed.notify_all();
-    WaitUntil(changed, guard, deadline,
-              [this] { return woken || !events.empty() || waits < waitsWanted; });
+    WaitUntil(changed, guard, deadline, [this] {
+      return woken || !events.empty() || clipboardTaken || !saves.empty() || waits < waitsWanted;
+    });
     woken = false;
     handing.swap(events);
+    taken = std::exchange(clipboardTaken, false) && clipboard.owned;
+    if (taken) {
+      clipboard.owned = false;
+      clipboard.hasText = false;
+      clipboard.text = "";
+    }
+    asked.swap(saves);
   }
   for (const BackendEvent& event : handing)
     listener.HandleEvent(event);
   handing.clear();
+  if (taken)
+    listener.ClipboardLost();
+  for (const BString& uri : asked) {
+    const bool made = save != nullptr && save(uri);
+    std::scoped_lock guard(lock);
+    drag.answers.push_back(made);
+  }
 }
 
 void HeadlessBackend::Wake()

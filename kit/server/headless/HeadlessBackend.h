@@ -50,6 +50,24 @@ struct HeadlessCursor {
   CursorBitmap bitmap;
 };
 
+// What the program offers on the desktop's clipboard.
+struct HeadlessClipboard {
+  bool owned = false; // taken by the program and not taken away since
+  bool hasText = false;
+  BString text;
+  int32 offers = 0; // SetClipboard calls since Open
+};
+
+// The drag started last, and what the drop target made of it.
+struct HeadlessDrag {
+  int32 drags = 0;  // drags started since Open
+  int32 window = 0; // where the last one started
+  DragOffer offer;
+  // What the program answered each direct save asked for, in order: true
+  // when the file was made.
+  std::vector<bool> answers;
+};
+
 class HeadlessBackend final : public DisplayBackend {
 public:
   static constexpr size_t MaxPresented = 1024;
@@ -81,6 +99,13 @@ public:
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);
+  // Another program takes the clipboard.
+  void InjectClipboardTaken();
+  // Plays the drop target of the last drag: asks for the offer to be saved
+  // as a file at uri, exactly those bytes. The program's answer joins
+  // Drag().answers. The headless display starts every drag it is asked
+  // for, and leaves it open to such requests until the next one.
+  void InjectDirectSave(const BString& uri);
 
   // Observation, any thread.
   HeadlessWindowState StateOf(int32 window) const;
@@ -95,6 +120,8 @@ public:
   // microseconds without.
   bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
   HeadlessCursor Cursor() const;
+  HeadlessClipboard Clipboard() const;
+  HeadlessDrag Drag() const;
   // Wake calls since Open.
   int32 WakeCount() const;
   // Any thread but the display thread. Blocks until the display thread has
@@ -123,6 +150,8 @@ public:
   void Present(int32 window, std::span<const BRect> rects) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
+  void SetClipboard(std::shared_ptr<const BString> text) override;
+  void StartDrag(int32 window, const DragOffer& offer, DirectSave save) override;
   void WaitForEvents(bigtime_t deadline, Listener& listener) override;
   void Wake() override;
 
@@ -146,6 +175,7 @@ private:
 
   ThreadCheck displayThread;
   std::vector<BackendEvent> handing; // display thread: the events being handed over
+  DirectSave save;                   // display thread: the last drag's
 
   mutable std::mutex lock; // guards every field below
   mutable std::condition_variable changed; // an event queued, a wake, a present
@@ -159,4 +189,8 @@ private:
   int32 wakes = 0;
   int32 heldButtons = 0;
   HeadlessCursor cursor;
+  HeadlessClipboard clipboard;
+  bool clipboardTaken = false;
+  HeadlessDrag drag;
+  std::vector<BString> saves; // asked for, not handled yet
 };

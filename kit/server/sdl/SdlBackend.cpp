@@ -400,6 +400,17 @@ void SdlBackend::SetCursor(const CursorBitmap& bitmap)
   SDL_SetCursor(cached->second.get());
 }
 
+void SdlBackend::SetClipboard(std::shared_ptr<const BString> text)
+{
+  displayThread.Require("SetClipboard");
+  (void)SDL_SetClipboardText(text != nullptr ? text->String() : "");
+}
+
+void SdlBackend::StartDrag(int32, const DragOffer&, DirectSave)
+{
+  displayThread.Require("StartDrag");
+}
+
 void SdlBackend::SetCursor(SystemCursor cursor)
 {
   displayThread.Require("SetCursor");

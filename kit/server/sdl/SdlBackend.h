@@ -45,6 +45,9 @@ public:
   void Present(int32 window, std::span<const BRect> rects) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
+  void SetClipboard(std::shared_ptr<const BString> text) override;
+  // SDL cannot be the source of a drag to other programs: nothing happens.
+  void StartDrag(int32 window, const DragOffer& offer, DirectSave save) override;
   void WaitForEvents(bigtime_t deadline, Listener& listener) override;
   void Wake() override;
 

@@ -1,0 +1,131 @@
+#include "SaveTarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <Errors.h>
+
+namespace {
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor()
+  {
+    if (fd >= 0)
+      (void)close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd; }
+
+private:
+  int fd;
+};
+
+int HexDigit(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The text with its %XX escapes decoded; none for a broken escape or an
+// encoded NUL, which no path may hold.
+std::optional<std::string> PercentDecoded(std::string_view text)
+{
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size())
+      return std::nullopt;
+    const int high = HexDigit(text[i + 1]);
+    const int low = HexDigit(text[i + 2]);
+    if (high < 0 || low < 0 || (high == 0 && low == 0))
+      return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+bool IsOwnHost(std::string_view host)
+{
+  if (host.empty() || host == "localhost")
+    return true;
+  char own[HOST_NAME_MAX + 1] = {};
+  return gethostname(own, sizeof own - 1) == 0 && host == own;
+}
+
+bool IsPlainLeaf(const std::string& name)
+{
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+status_t MakeSaveTarget(const BString& uri, BString* directory, BString* name)
+{
+  std::string_view text(uri.String(), static_cast<size_t>(uri.Length()));
+  while (!text.empty() && (text.back() == '\0' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  if (text.find('\0') != std::string_view::npos)
+    return B_BAD_VALUE;
+  constexpr std::string_view scheme = "file://";
+  if (text.substr(0, scheme.size()) != scheme)
+    return B_BAD_VALUE;
+  text.remove_prefix(scheme.size());
+  const size_t pathStart = text.find('/');
+  if (pathStart == std::string_view::npos || !IsOwnHost(text.substr(0, pathStart)))
+    return B_BAD_VALUE;
+  const std::string_view path = text.substr(pathStart);
+  // Split before decoding, so that an encoded slash stays in the leaf and
+  // is refused there.
+  const size_t lastSlash = path.rfind('/');
+  std::optional<std::string> folder = PercentDecoded(path.substr(0, lastSlash));
+  std::optional<std::string> leaf = PercentDecoded(path.substr(lastSlash + 1));
+  if (!folder || !leaf || !IsPlainLeaf(*leaf))
+    return B_BAD_VALUE;
+  if (folder->empty())
+    folder = "/";
+
+  const Descriptor parent(open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.Get() < 0)
+    return status_from_errno(errno);
+  // Whatever is there and is no regular file is not even opened.
+  struct stat found = {};
+  if (fstatat(parent.Get(), leaf->c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(found.st_mode))
+    return B_NOT_ALLOWED;
+  // Should that change meanwhile, a link fails with ELOOP, and a FIFO does
+  // not hold us up.
+  const Descriptor file(openat(parent.Get(), leaf->c_str(),
+                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                               0666));
+  if (file.Get() < 0)
+    return errno == ELOOP || errno == EISDIR || errno == ENXIO ? B_NOT_ALLOWED
+                                                                : status_from_errno(errno);
+  struct stat made = {};
+  if (fstat(file.Get(), &made) != 0)
+    return status_from_errno(errno);
+  if (!S_ISREG(made.st_mode))
+    return B_NOT_ALLOWED;
+  directory->SetTo(folder->c_str());
+  name->SetTo(leaf->c_str());
+  return B_OK;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The file that a drop target names for dragged data. The target answers
+// with a file URI; we make the file there, since the target only names it.
+
+#include <String.h>
+#include <SupportDefs.h>
+
+// Accepts only a local file: "file://" with an empty, "localhost" or this
+// machine's own host name, then a percent-encoded absolute path whose last
+// part is a plain leaf (not empty, not "." or "..", no "/", even encoded).
+// NULs and line ends after the URI are dropped first, as targets send them.
+// Makes the leaf an empty regular file in that folder, or takes the regular
+// file found there; anything else under that name (a symbolic link, a
+// folder, a device) is refused and left as it is.
+//
+// B_OK with the folder's absolute path in directory and the leaf in name;
+// B_BAD_VALUE for a URI refused; B_NOT_ALLOWED for something other than a
+// regular file under that name; otherwise the error of making the file.
+[[nodiscard]] status_t MakeSaveTarget(const BString& uri, BString* directory, BString* name);
