@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "AppServerPort.h"
 #include "ServerPort.h"
@@ -126,7 +127,7 @@ public:
   // The target of a drop asks for the offer to be saved as a file at uri,
   // its bytes as the target sent them: true once the file is there, false
   // to refuse.
-  using DirectSave = std::function<bool(const BString& uri)>;
+  using DirectSave = std::function<bool(std::string_view uri)>;
   // Drags offer out of the window while the press in it lasts (see
   // ServerPort::StartDrag), and calls save when a target asks. Returns at
   // once; the display thread goes on serving meanwhile.

@@ -188,7 +188,7 @@ BRect DisplayServer::ScreenFrame()
 void DisplayServer::StartDrag(int32 window, DragOffer offer, DragSaved saved)
 {
   Submit([this, window, offer = std::move(offer), saved = std::move(saved)] {
-    backend->StartDrag(window, offer, [saved](const BString& uri) {
+    backend->StartDrag(window, offer, [saved](std::string_view uri) {
       BString directory;
       BString name;
       if (MakeSaveTarget(uri, &directory, &name) != B_OK)

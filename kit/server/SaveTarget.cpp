@@ -79,9 +79,9 @@ bool IsPlainLeaf(const std::string& name)
 
 } // namespace
 
-status_t MakeSaveTarget(const BString& uri, BString* directory, BString* name)
+status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
 {
-  std::string_view text(uri.String(), static_cast<size_t>(uri.Length()));
+  std::string_view text = uri;
   while (!text.empty() && (text.back() == '\0' || text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
   if (text.find('\0') != std::string_view::npos)

@@ -3,6 +3,8 @@
 // The file that a drop target names for dragged data. The target answers
 // with a file URI; we make the file there, since the target only names it.
 
+#include <string_view>
+
 #include <String.h>
 #include <SupportDefs.h>
 
@@ -17,4 +19,4 @@
 // B_OK with the folder's absolute path in directory and the leaf in name;
 // B_BAD_VALUE for a URI refused; B_NOT_ALLOWED for something other than a
 // regular file under that name; otherwise the error of making the file.
-[[nodiscard]] status_t MakeSaveTarget(const BString& uri, BString* directory, BString* name);
+[[nodiscard]] status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name);

@@ -222,11 +222,11 @@ void HeadlessBackend::InjectClipboardTaken()
   changed.notify_all();
 }
 
-void HeadlessBackend::InjectDirectSave(const BString& uri)
+void HeadlessBackend::InjectDirectSave(std::string uri)
 {
   {
     std::scoped_lock guard(lock);
-    saves.push_back(uri);
+    saves.push_back(std::move(uri));
   }
   changed.notify_all();
 }
@@ -515,7 +515,7 @@ void HeadlessBackend::WaitForEvents(bigtime_t deadline, Listener& listener)
 {
   displayThread.Require("WaitForEvents");
   bool taken = false;
-  std::vector<BString> asked;
+  std::vector<std::string> asked;
   {
     std::unique_lock guard(lock);
     ++waits;
@@ -538,7 +538,7 @@ void HeadlessBackend::WaitForEvents(bigtime_t deadline, Listener& listener)
   handing.clear();
   if (taken)
     listener.ClipboardLost();
-  for (const BString& uri : asked) {
+  for (const std::string& uri : asked) {
     const bool made = save != nullptr && save(uri);
     std::scoped_lock guard(lock);
     drag.answers.push_back(made);

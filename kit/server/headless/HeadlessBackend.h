@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "DisplayBackend.h"
@@ -105,7 +106,7 @@ public:
   // as a file at uri, exactly those bytes. The program's answer joins
   // Drag().answers. The headless display starts every drag it is asked
   // for, and leaves it open to such requests until the next one.
-  void InjectDirectSave(const BString& uri);
+  void InjectDirectSave(std::string uri);
 
   // Observation, any thread.
   HeadlessWindowState StateOf(int32 window) const;
@@ -192,5 +193,5 @@ private:
   HeadlessClipboard clipboard;
   bool clipboardTaken = false;
   HeadlessDrag drag;
-  std::vector<BString> saves; // asked for, not handled yet
+  std::vector<std::string> saves; // asked for, not handled yet
 };
