@@ -1,11 +1,28 @@
 #include "URLView.h"
 
 #include <Alert.h>
+#include <AppDefs.h>
 #include <Application.h>
+#include <Bitmap.h>
+#include <Clipboard.h>
 #include <Cursor.h>
+#include <Entry.h>
+#include <File.h>
+#include <FileAttributes.h>
 #include <List.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <MimeType.h>
+#include <NodeInfo.h>
+#include <Path.h>
+#include <PopUpMenu.h>
 #include <Roster.h>
+#include <TypeConstants.h>
 #include <Window.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -32,15 +49,25 @@ const uint8 url_cursor[68] = {
   0x0f, 0xff, 0x03, 0xfe, 0x01, 0xf8, 0x00, 0x00,
 };
 
+} // namespace
+
 // How a link of each kind is opened, by the prefix of the link.
-struct LinkKind {
+struct URLView::LinkKind {
   const char* prefix;
   const char* mimeType;
   const char* alertTitle;
   const char* alertText;
 };
 
-const LinkKind linkKinds[] = {
+// What a dragged link becomes: its file type and its two own attributes.
+struct URLView::FileKind {
+  const char* type;
+  const char* description;
+  const char* titleAttribute; // holds the label
+  const char* linkAttribute;  // holds the link, or the bare address
+};
+
+const URLView::LinkKind URLView::linkKinds[4] = {
   {"mailto:", "text/x-email", "E-mail Warning",
    "There is no e-mail program on your machine that is configured as the default program to "
    "send e-mail."},
@@ -55,7 +82,42 @@ const LinkKind linkKinds[] = {
    "to an FTP server."},
 };
 
+const URLView::LinkKind& URLView::webKind = linkKinds[1];
+
+const URLView::FileKind URLView::bookmarkFile = {"application/x-vnd.Be-bookmark", "bookmark",
+                                                 "META:title", "META:url"};
+const URLView::FileKind URLView::personFile = {"application/x-person", "person", "META:name",
+                                               "META:email"};
+
+namespace {
+
 constexpr char emailPrefix[] = "mailto:";
+constexpr char copyLabel[] = "Copy this link to the clipboard";
+// The first item names the program by this when its file's name cannot be
+// read.
+constexpr char unnamedProgram[] = "the default program";
+
+// A name the drop target gave that stays inside the folder it named.
+bool IsPlainLeaf(const char* name)
+{
+  return name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+         std::strchr(name, '/') == nullptr;
+}
+
+// Whether fd is open on the regular file that stat described.
+bool IsSameFile(int fd, const struct stat& expected)
+{
+  struct stat opened = {};
+  return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == expected.st_dev &&
+         opened.st_ino == expected.st_ino;
+}
+
+// Writes text with its NUL as the string attribute name.
+void WriteString(int fd, const char* name, const BString& text)
+{
+  (void)fs_write_attr(fd, name, B_STRING_TYPE, 0, text.String(),
+                      static_cast<size_t>(text.Length()) + 1);
+}
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -205,6 +267,10 @@ void URLView::ShowHover()
 void URLView::StartDrag()
 {
   dragging = true;
+  if (IsEmailLink())
+    DoPersonDrag();
+  else
+    DoBookmarkDrag();
 }
 
 void URLView::MouseDown(BPoint where)
@@ -291,6 +357,22 @@ void URLView::MouseMoved(BPoint where, uint32 transit, const BMessage*)
 
 void URLView::MouseUp(BPoint where)
 {
+  if (rightClick && GetTextRect().Contains(where)) {
+    BPopUpMenu* menu = CreatePopupMenu();
+    where.y -= 6;
+    BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true, false);
+    if (chosen != nullptr) {
+      const char* label = chosen->Label();
+      if (std::strstr(label, "Open") != nullptr || std::strstr(label, "Send") != nullptr ||
+          std::strstr(label, "Connect") != nullptr)
+        OpenFromMenu();
+      else if (std::strstr(label, "Copy") != nullptr)
+        CopyToClipboard();
+    } else {
+      ShowNormal();
+    }
+    delete menu;
+  }
   const bool onText = GetTextRect().Contains(where);
   if (pressed && onText && !dragging && !rightClick)
     LaunchURL();
@@ -307,18 +389,232 @@ void URLView::MouseUp(BPoint where)
   Redraw();
 }
 
+BPopUpMenu* URLView::CreatePopupMenu()
+{
+  auto* menu = new BPopUpMenu("URLView Popup", false, false, B_ITEMS_IN_COLUMN);
+  const char* mimeType = "text/html";
+  const char* prefix = "Open this link using ";
+  if (IsEmailLink()) {
+    mimeType = "text/x-email";
+    prefix = "Send e-mail to this address using ";
+  } else if (IsFTPLink()) {
+    mimeType = "application/x-vnd.Be.URL.ftp";
+    prefix = "Connect to this server using ";
+  }
+  entry_ref app;
+  if (be_roster->FindApp(mimeType, &app) == B_OK) {
+    char name[B_FILE_NAME_LENGTH] = {};
+    BString label(prefix);
+    if (BEntry(&app).GetName(name) == B_OK && name[0] != '\0')
+      label << name;
+    else
+      label << unnamedProgram;
+    (void)menu->AddItem(new BMenuItem(label.String(), nullptr));
+  }
+  (void)menu->AddItem(new BMenuItem(copyLabel, nullptr));
+  return menu;
+}
+
+void URLView::OpenFromMenu()
+{
+  // The menu offered the web browser for a link of no known kind: it is
+  // given the link, as the item said.
+  const LinkKind* kind = KindOfLink();
+  LaunchAs(kind != nullptr ? *kind : webKind);
+}
+
+void URLView::CopyToClipboard()
+{
+  BClipboard clipboard("system");
+  const BString text = GetImportantURL();
+  if (!clipboard.Lock())
+    return;
+  (void)clipboard.Clear();
+  if (BMessage* data = clipboard.Data()) {
+    (void)data->AddData("text/plain", B_MIME_TYPE, text.String(), text.Length() + 1, true);
+    (void)clipboard.Commit();
+  }
+  clipboard.Unlock();
+}
+
 void URLView::LaunchURL()
 {
+  if (const LinkKind* kind = KindOfLink())
+    LaunchAs(*kind);
+}
+
+const URLView::LinkKind* URLView::KindOfLink() const
+{
   for (const LinkKind& kind : linkKinds) {
-    if (!StartsWith(url->String(), kind.prefix))
-      continue;
-    const char* args[] = {url->String()};
-    const status_t status = be_roster->Launch(kind.mimeType, 1, args);
-    if (status == B_OK || status == B_ALREADY_RUNNING)
-      return;
-    auto* alert = new BAlert(kind.alertTitle, kind.alertText, "Ok", nullptr, nullptr,
-                             B_WIDTH_AS_USUAL, B_WARNING_ALERT);
-    (void)alert->Go();
+    if (StartsWith(url->String(), kind.prefix))
+      return &kind;
+  }
+  return nullptr;
+}
+
+void URLView::LaunchAs(const LinkKind& kind)
+{
+  const char* args[] = {url->String()};
+  const status_t status = be_roster->Launch(kind.mimeType, 1, args);
+  if (status == B_OK || status == B_ALREADY_RUNNING)
     return;
+  auto* alert = new BAlert(kind.alertTitle, kind.alertText, "Ok", nullptr, nullptr,
+                           B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+  (void)alert->Go();
+}
+
+BMessage URLView::GetDragMessage() const
+{
+  const bool person = IsEmailLink();
+  const FileKind& kind = person ? personFile : bookmarkFile;
+  BMessage message(B_MIME_TYPE);
+  (void)message.AddInt32("be:actions", static_cast<int32>(B_COPY_TARGET));
+  (void)message.AddString("be:types", "application/octet-stream");
+  (void)message.AddString("be:filetypes", kind.type);
+  (void)message.AddString("be:type_descriptions", kind.description);
+  (void)message.AddString("be:clip_name", Text());
+  if (!person)
+    (void)message.AddString("be:url", url->String());
+  const BString text = GetImportantURL();
+  (void)message.AddData("text/plain", B_MIME_TYPE, text.String(), text.Length() + 1, true);
+  return message;
+}
+
+void URLView::DoBookmarkDrag()
+{
+  DragAs(bookmarkFile);
+}
+
+void URLView::DoPersonDrag()
+{
+  DragAs(personFile);
+}
+
+void URLView::DragAs(const FileKind& kind)
+{
+  const bool bookmark = &kind == &bookmarkFile;
+  BMessage message = GetDragMessage();
+  const float side = static_cast<float>(iconSize);
+
+  auto* icon = new BBitmap(BRect(0, 0, side - 1, side - 1), B_CMAP8);
+  (void)BMimeType(kind.type).GetIcon(icon, iconSize == B_MINI_ICON ? B_MINI_ICON : B_LARGE_ICON);
+
+  BRect frame = bookmark ? GetURLRect() : GetTextRect();
+  frame.right += side + 4;
+  const float height = frame.bottom - frame.top;
+  if (side > height) {
+    const float grow = std::trunc((side - height) * 0.5f) + 1;
+    frame.top -= grow;
+    frame.bottom += grow;
+  }
+  frame.OffsetTo(frame.left, 0);
+  const float imageHeight = frame.Height();
+
+  auto* image = new BBitmap(frame, B_RGBA32, true);
+  auto* view = new BView(frame, "Drag View", 0, 0);
+  image->Lock();
+  image->AddChild(view);
+  view->SetHighColor(B_TRANSPARENT_COLOR);
+  view->FillRect(view->Frame(), B_SOLID_HIGH);
+
+  font_height linkFont;
+  GetFontHeight(&linkFont);
+  const float thickness = static_cast<float>(underlineThickness);
+  const float baseline =
+      std::trunc(imageHeight * 0.5f) + std::trunc(linkFont.descent + thickness);
+  view->SetDrawingMode(B_OP_ALPHA);
+  view->SetHighColor(bookmark ? make_color(color.red, color.green, color.blue, 128)
+                              : make_color(0, 0, 0, 128));
+  view->SetBlendingMode(B_CONSTANT_ALPHA, B_ALPHA_COMPOSITE);
+  view->DrawBitmap(icon, BPoint(frame.left, std::trunc(imageHeight * 0.5f) - side / 2));
+  BFont font;
+  GetFont(&font);
+  view->SetFont(&font, B_FONT_ALL);
+  const float textLeft = frame.left + side + 4;
+  view->DrawString(bookmark ? url->String() : Text(), BPoint(textLeft, baseline));
+  if (bookmark)
+    view->FillRect(BRect(textLeft, baseline + 1, view->StringWidth(url->String()) + side + 4,
+                         baseline + thickness),
+                   B_SOLID_HIGH);
+  view->Sync();
+  image->Unlock();
+  delete icon;
+
+  // The pointer keeps its place along the label; a label of no width is
+  // held at the image's left edge.
+  const float textWidth = GetTextRect().Width();
+  BPoint offset(textWidth > 0 ? pressPoint.x / textWidth * frame.right : 0,
+                bookmark ? imageHeight * 0.5f + 2 : (imageHeight + thickness) * 0.5f + 2);
+  DragMessage(&message, image, B_OP_ALPHA, offset, this);
+  dragging = true;
+}
+
+void URLView::MessageReceived(BMessage* message)
+{
+  if (message->what != B_COPY_TARGET)
+    return;
+  entry_ref ref;
+  (void)message->FindRef("directory", &ref);
+  BPath folder;
+  (void)BEntry(&ref).GetPath(&folder);
+  const char* name = "";
+  (void)message->FindString("name", &name);
+  // The answer comes from another program: only a file right inside the
+  // folder it named is written.
+  if (folder.InitCheck() != B_OK || !IsPlainLeaf(name))
+    return;
+  BString path(folder.Path());
+  path << "/" << name;
+  const BString title(Text());
+  if (IsEmailLink())
+    CreatePerson(&path, &title);
+  else
+    CreateBookmark(&path, &title);
+}
+
+void URLView::CreateBookmark(const BString* path, const BString* title)
+{
+  WriteFile(path, bookmarkFile, *title);
+}
+
+void URLView::CreatePerson(const BString* path, const BString* title)
+{
+  WriteFile(path, personFile, *title);
+}
+
+void URLView::WriteFile(const BString* path, const FileKind& kind, const BString& title)
+{
+  // Every opening must find the regular file that is there now, so that a
+  // link put in its place writes nothing anywhere.
+  struct stat there = {};
+  if (lstat(path->String(), &there) != 0 || !S_ISREG(there.st_mode))
+    return;
+  {
+    BFile file(path->String(), B_WRITE_ONLY);
+    if (file.InitCheck() != B_OK || !IsSameFile(file.Descriptor(), there))
+      return;
+    BNodeInfo info(&file);
+    (void)info.SetType(kind.type);
+  }
+  attr_dir* attributesThere = fs_open_attr_dir(path->String());
+  if (attributesThere == nullptr)
+    return;
+  const int fd = open(path->String(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    if (IsSameFile(fd, there)) {
+      WriteString(fd, kind.titleAttribute, title);
+      WriteString(fd, kind.linkAttribute, &kind == &bookmarkFile ? *url : GetImportantURL());
+      WriteAttributes(fd);
+    }
+    (void)close(fd);
+  }
+  (void)fs_close_attr_dir(attributesThere);
+}
+
+void URLView::WriteAttributes(int fd)
+{
+  for (int32 i = 0; i < attributes->CountItems(); ++i) {
+    const auto* pair = static_cast<const AttributePair*>(attributes->ItemAt(i));
+    WriteString(fd, pair->name->String(), *pair->value);
   }
 }

@@ -20,6 +20,8 @@
 
 class BCursor;
 class BList;
+class BMessage;
+class BPopUpMenu;
 
 // One extra attribute for the files made from a dragged link; the view owns
 // both strings.
@@ -33,6 +35,12 @@ public:
   URLView(BRect frame, const char* name, const char* label, const char* url,
           uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
   ~URLView() override;
+
+  // Handles the drop target's answer to a drag of the link, a B_COPY_TARGET
+  // message naming a folder ("directory") and a file in it ("name"): that
+  // file becomes a bookmark of the link, or for an e-mail link a person.
+  // Every other message is ignored.
+  void MessageReceived(BMessage* message) override;
 
   // Takes the state colour, and the parent's view colour as its low and
   // view colour.
@@ -81,6 +89,34 @@ public:
   BRect GetURLRect() const;
   // Draws the view at once, over what is there, without an update.
   void Redraw();
+  // The context menu of the link: "Send e-mail to this address using ",
+  // "Connect to this server using " or "Open this link using " followed by
+  // the name of the program the desktop prefers for the link's kind, when
+  // it has one, then "Copy this link to the clipboard". The caller owns it.
+  BPopUpMenu* CreatePopupMenu();
+  // Replaces the desktop's clipboard with the link's important part, as
+  // "text/plain" with its NUL; a clipboard that cannot be locked keeps
+  // what it has.
+  void CopyToClipboard();
+
+  // What dragging the link offers: a bookmark file, or for an e-mail link a
+  // person file, named after the label, with the link as "text/plain".
+  BMessage GetDragMessage() const;
+  // Start a drag of the link as a bookmark or a person, with an image of
+  // the type's icon beside the link or the label at half opacity.
+  void DoBookmarkDrag();
+  void DoPersonDrag();
+  // Give the file at path, which must exist already as a regular file
+  // (never a link), the type and attributes of a bookmark of the link or
+  // of a person, with title as its title or name, then the extra
+  // attributes. Where the file system keeps no attributes nothing is
+  // written; failures are silent.
+  void CreateBookmark(const BString* path, const BString* title);
+  void CreatePerson(const BString* path, const BString* title);
+  // Writes the extra attributes, in the order they were added, each as a
+  // string with its NUL, into the file open as fd.
+  void WriteAttributes(int fd);
+
   // Opens the link with the desktop's preferred program for its kind:
   // "mailto:" links with the mailer, "http://" and "file://" links with the
   // web browser, "ftp://" links with the ftp client. Other links open
@@ -89,6 +125,25 @@ public:
   void LaunchURL();
 
 private:
+  struct LinkKind;
+  struct FileKind;
+  // How the links of each prefix open; the web browser's kind.
+  static const LinkKind linkKinds[4];
+  static const LinkKind& webKind;
+  static const FileKind bookmarkFile;
+  static const FileKind personFile;
+
+  // The kind of the link by its prefix; null for none of them.
+  const LinkKind* KindOfLink() const;
+  // Opens the link with the program for kind, or warns that there is none.
+  void LaunchAs(const LinkKind& kind);
+  // The first item of the menu: as LaunchURL, and a link of no known kind
+  // with the web browser the item named.
+  void OpenFromMenu();
+  // Drags the link as a file of that kind.
+  void DragAs(const FileKind& kind);
+  // Writes the file of that kind at path (see CreateBookmark).
+  void WriteFile(const BString* path, const FileKind& kind, const BString& title);
   // Where the label's baseline lies, in view coordinates.
   float Baseline() const;
   BRect LabelRect(const char* text) const;
@@ -96,8 +151,9 @@ private:
   int32 CurrentButtons() const;
   void ShowNormal();
   void ShowHover();
-  // Makes this press a drag of the link: its release opens nothing, and no
-  // other drag starts before it.
+  // Makes this press a drag of the link, as a person for an e-mail link and
+  // a bookmark otherwise: its release opens nothing, and no other drag
+  // starts before it.
   void StartDrag();
 
   BString* url;

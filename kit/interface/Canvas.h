@@ -13,6 +13,7 @@
 #include "Painter.h"
 #include "Point.h"
 #include "Rect.h"
+#include "ServerPort.h"
 
 class BView;
 
@@ -53,6 +54,9 @@ public:
   virtual BView* Focus() const { return nullptr; }
   // Where the canvas's (0, 0) lies on the screen.
   virtual BPoint ScreenOrigin() const { return B_ORIGIN; }
+  // Drags offer out of the window while its press lasts; a bitmap's views
+  // drag nothing.
+  virtual void StartDrag(DragOffer /*offer*/, DragSaved /*saved*/) {}
 
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.

@@ -8,6 +8,7 @@
 #include "Bitmap.h"
 #include "BitmapSurface.h"
 #include "Canvas.h"
+#include "DragOffer.h"
 #include "DrawState.h"
 #include "Region.h"
 
@@ -657,4 +658,14 @@ void BView::SetMouseEventMask(uint32 mask, uint32 /*options*/)
 {
   if (canvas != nullptr && (mask & B_POINTER_EVENTS) != 0)
     canvas->SetMouseTarget(this);
+}
+
+void BView::DragMessage(BMessage* message, BBitmap* image, drawing_mode mode, BPoint offset,
+                        BHandler* replyTo)
+{
+  const std::unique_ptr<BBitmap> owned(image);
+  if (message == nullptr || canvas == nullptr || window == nullptr)
+    return;
+  canvas->StartDrag(MakeDragOffer(*message, image, mode, offset),
+                    ReplyToCopyTarget(BMessenger(replyTo != nullptr ? replyTo : this)));
 }

@@ -121,6 +121,11 @@ BView* WindowCanvas::Focus() const
   return window->focus;
 }
 
+void WindowCanvas::StartDrag(DragOffer offer, DragSaved saved)
+{
+  server_port().StartDrag(serverWindow, std::move(offer), std::move(saved));
+}
+
 BPoint WindowCanvas::ScreenOrigin() const
 {
   return window->frame.LeftTop();

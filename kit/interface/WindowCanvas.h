@@ -50,6 +50,7 @@ public:
   void SetFocus(BView* view) override;
   BView* Focus() const override;
   BPoint ScreenOrigin() const override;
+  void StartDrag(DragOffer offer, DragSaved saved) override;
 
   // Display thread.
   void DeliverInput(const InputEvent& event) override;

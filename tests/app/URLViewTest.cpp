@@ -22,63 +22,19 @@
 #include <Cursor.h>
 #include <List.h>
 
+#include "FakeDesktop.h"
 #include "HeadlessDisplay.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A desktop whose only handler is the web browser's. Made before main, so
-// that no thread reads the environment while it changes.
-class Desk {
-public:
-  Desk()
-  {
-    char name[] = "/tmp/vantler-link-XXXXXX";
-    if (mkdtemp(name) == nullptr)
-      std::abort();
-    root = name;
-    fs::create_directories(root / "data/applications");
-    fs::create_directories(root / "config");
-    fs::create_directories(root / "system");
-    const fs::path browser = root / "fake-browser";
-    std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " << Visits() << "\n";
-    fs::permissions(browser, fs::perms::owner_all);
-    std::ofstream(root / "data/applications/fake-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" << browser.string()
-        << " %u\n";
-    std::ofstream(root / "config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n";
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
-    unsetenv("XDG_CURRENT_DESKTOP");
-  }
-  ~Desk() { fs::remove_all(root); }
+// The web browser is the only handler.
+const FakeDesktop desk({{"fake-browser", "Fake Browser", {"http"}}});
 
-  fs::path Visits() const { return root / "visits"; }
-
-  fs::path root;
-};
-
-const Desk desk;
-
-// The links the browser was given so far, waiting a moment for the last
-// one to arrive when count are expected.
 std::vector<std::string> Visits(size_t count = 0)
 {
-  std::vector<std::string> lines;
-  WaitFor(
-      [&] {
-        lines.clear();
-        std::ifstream in(desk.Visits());
-        for (std::string line; std::getline(in, line);)
-          lines.push_back(line);
-        return lines.size() >= count;
-      },
-      count == 0 ? 0 : 5000000);
-  return lines;
+  return desk.Visits(count);
 }
 
 constexpr rgb_color kBlue = {0, 0, 255, 0};
@@ -296,10 +252,14 @@ TEST_F(LinkTest, WhatAReleaseOpens)
          t.Release(t.onText, InputEvent::PrimaryButton | InputEvent::SecondaryButton);
        },
        true, true, "dark blue"},
-      {"the secondary button alone",
+      {"the secondary button alone: a menu, closed without a choice",
        [](LinkTest& t) {
          t.Press(t.onText, InputEvent::SecondaryButton);
          t.Release(t.onText, InputEvent::SecondaryButton);
+         std::vector<int32> menus;
+         ASSERT_TRUE(WaitFor([&] { return (menus = ShownPopups()).size() == 1; }));
+         Headless().InjectKeyDown(menus[0], "\x1b");
+         ASSERT_TRUE(WaitFor([] { return ShownPopups().empty(); }));
        },
        true, false, "dark blue"},
       {"released off the text",

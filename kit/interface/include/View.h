@@ -189,6 +189,17 @@ public:
   // window and a button is held; otherwise it does nothing.
   void SetMouseEventMask(uint32 mask, uint32 options = 0);
 
+  // Drags a copy of message out of the window while the press that is
+  // going on lasts, with image following the pointer, drawn in mode, and
+  // offset the point of the image under the pointer. Takes image over with
+  // its views, and returns at once. A drop target that takes the message's
+  // B_COPY_TARGET offer names a file, which the kit makes empty; the target
+  // then answers with a B_COPY_TARGET message, "directory" (entry_ref) and
+  // "name" (string), sent to replyTo, or to this view when null. Does
+  // nothing but free image outside a window.
+  void DragMessage(BMessage* message, BBitmap* image, drawing_mode mode, BPoint offset,
+                   BHandler* replyTo = nullptr);
+
 private:
   friend class BWindow;
   friend class BBitmap;
