@@ -125,6 +125,23 @@ void HeadlessBackend::InjectMouseMoved(int32 window, BPoint where)
   InjectMouse(BackendEvent::Kind::MouseMoved, window, where, 0, 0, 0);
 }
 
+void HeadlessBackend::InjectMouseWheel(int32 window, BPoint where, float deltaY)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::MouseWheel;
+  event.window = window;
+  event.input.wheelDeltaY = deltaY;
+  event.input.when = MonotonicNow();
+  {
+    std::scoped_lock guard(lock);
+    const Window* known = Find(window);
+    event.input.screenWhere = where + (known != nullptr ? known->state.frame.LeftTop() : B_ORIGIN);
+    event.input.buttons = heldButtons;
+    events.push_back(std::move(event));
+  }
+  changed.notify_all();
+}
+
 void HeadlessBackend::InjectMouseLeft(int32 window)
 {
   BackendEvent event;
