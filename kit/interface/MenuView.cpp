@@ -49,18 +49,18 @@ void MenuView::Draw(BRect updateRect)
 {
   const rgb_color base = ViewColor();
   const BRect bounds = Bounds();
-  // A dark outline, then a raised bevel inside it.
-  SetHighColor(ControlLook::Darken(base, 0.55f));
-  StrokeRect(bounds);
-  ControlLook::DrawBevel(this, bounds.InsetByCopy(1, 1), base, true);
   for (std::size_t i = 0; i < model->frames.size(); ++i) {
     const BRect shown = Shown(static_cast<int32>(i));
     if (shown.Intersects(updateRect) && shown.Intersects(bounds))
       DrawEntry(static_cast<int32>(i));
   }
-  // Over the items that pass under them.
+  // The arrows and the edge last, over the items that scroll under them: a
+  // dark outline, then a raised bevel inside it.
   if (scrolls)
     DrawArrows();
+  SetHighColor(ControlLook::Darken(base, 0.55f));
+  StrokeRect(bounds);
+  ControlLook::DrawBevel(this, bounds.InsetByCopy(1, 1), base, true);
 }
 
 void MenuView::DrawArrows()
