@@ -92,12 +92,13 @@ void HeadlessBackend::Inject(BackendEvent event)
 }
 
 void HeadlessBackend::InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where,
-                                  int32 pressed, int32 released, int32 clicks)
+                                  int32 pressed, int32 released, int32 clicks, float wheelDeltaY)
 {
   BackendEvent event;
   event.kind = kind;
   event.window = window;
   event.input.clicks = clicks;
+  event.input.wheelDeltaY = wheelDeltaY;
   event.input.when = MonotonicNow();
   {
     std::scoped_lock guard(lock);
@@ -127,19 +128,7 @@ void HeadlessBackend::InjectMouseMoved(int32 window, BPoint where)
 
 void HeadlessBackend::InjectMouseWheel(int32 window, BPoint where, float deltaY)
 {
-  BackendEvent event;
-  event.kind = BackendEvent::Kind::MouseWheel;
-  event.window = window;
-  event.input.wheelDeltaY = deltaY;
-  event.input.when = MonotonicNow();
-  {
-    std::scoped_lock guard(lock);
-    const Window* known = Find(window);
-    event.input.screenWhere = where + (known != nullptr ? known->state.frame.LeftTop() : B_ORIGIN);
-    event.input.buttons = heldButtons;
-    events.push_back(std::move(event));
-  }
-  changed.notify_all();
+  InjectMouse(BackendEvent::Kind::MouseWheel, window, where, 0, 0, 0, deltaY);
 }
 
 void HeadlessBackend::InjectMouseLeft(int32 window)

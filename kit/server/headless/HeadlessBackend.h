@@ -139,7 +139,7 @@ private:
   static void FitPixels(Window& window);
   void Inject(BackendEvent event);
   void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
-                   int32 released, int32 clicks);
+                   int32 released, int32 clicks, float wheelDeltaY = 0);
   void InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes, int32 key,
                  int32 modifiers);
 

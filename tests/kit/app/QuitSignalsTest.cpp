@@ -14,32 +14,11 @@
 #include <unistd.h>
 
 #include "ApplicationDriver.h"
-#include "Waiter.h"
+#include "Journal.h"
 
 namespace {
 
 constexpr const char* kSignature = "application/x.vnd.tolvane.vantler";
-
-struct Journal {
-  Waiter waiter;
-  std::vector<std::string> events;
-
-  void Add(std::string event)
-  {
-    waiter.Update([&] { events.push_back(std::move(event)); });
-  }
-  bool Has(const std::string& event) const
-  {
-    for (const std::string& e : events)
-      if (e == event)
-        return true;
-    return false;
-  }
-  [[nodiscard]] bool WaitFor(const std::string& event)
-  {
-    return waiter.WaitUntil([&] { return Has(event); });
-  }
-};
 
 class Window : public BLooper {
 public:
