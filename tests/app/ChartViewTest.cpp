@@ -527,6 +527,13 @@ TEST_F(ChartWindowTest, PresentedFrameIsRedBelowTheCurveAndGreyAbove)
      229,
      {{229, 15, grey192}, {229, 198, grey192}, {228, 198, grey192}, {227, 16, red},
       {227, 198, red}, {226, 198, grey192}, {131, 100, grey192}}},
+    // +inf, and a reading whose division by the top value overflows, fill
+    // their columns.
+    {"readings too large to scale",
+     1e-3f,
+     {inf, 3e38f, 0, 0},
+     229,
+     {{229, 16, red}, {229, 198, red}, {228, 16, red}, {228, 198, red}, {227, 100, grey192}}},
     {"readings far outside the scale",
      100,
      {1e30f, -1e30f, 1e30f, 1e30f},
