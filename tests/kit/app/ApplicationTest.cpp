@@ -22,6 +22,7 @@
 
 #include "ApplicationDriver.h"
 #include "HeadlessBackend.h"
+#include "Journal.h"
 #include "Waiter.h"
 
 namespace {
@@ -38,29 +39,6 @@ std::string Code(uint32 what)
   return {static_cast<char>(what >> 24), static_cast<char>(what >> 16),
           static_cast<char>(what >> 8), static_cast<char>(what)};
 }
-
-// What happened, in order, across the application and its loopers.
-struct Journal {
-  Waiter waiter;
-  std::vector<std::string> events;
-
-  void Add(std::string event)
-  {
-    waiter.Update([&] { events.push_back(std::move(event)); });
-  }
-  bool Has(const std::string& event)
-  {
-    for (const std::string& e : events) {
-      if (e == event)
-        return true;
-    }
-    return false;
-  }
-  [[nodiscard]] bool WaitFor(const std::string& event)
-  {
-    return waiter.WaitUntil([&] { return Has(event); });
-  }
-};
 
 class TestApp : public BApplication {
 public:
