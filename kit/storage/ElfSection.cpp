@@ -1,5 +1,6 @@
 #include "ElfSection.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <elf.h>

@@ -35,20 +35,16 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
   if (status_t error = Open(path, OpenFlags(openMode)); error != B_OK)
     return error;
   struct stat info;
-  if (fstat(Descriptor(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    Unset();
-    return B_IS_A_DIRECTORY;
-  }
+  if (fstat(Descriptor(), &info) == 0 && S_ISDIR(info.st_mode))
+    return Fail(B_IS_A_DIRECTORY);
   return B_OK;
 }
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
   char path[B_PATH_NAME_LENGTH];
-  if (status_t error = PathOf(ref, path); error != B_OK) {
-    Unset();
-    return error;
-  }
+  if (status_t error = PathOf(ref, path); error != B_OK)
+    return Fail(error);
   return SetTo(path, openMode);
 }
 

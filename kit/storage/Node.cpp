@@ -19,10 +19,8 @@ status_t BNode::SetTo(const char* path) { return Open(path, O_RDONLY); }
 status_t BNode::SetTo(const entry_ref* ref)
 {
   char path[B_PATH_NAME_LENGTH];
-  if (status_t error = PathOf(ref, path); error != B_OK) {
-    Unset();
-    return status = error;
-  }
+  if (status_t error = PathOf(ref, path); error != B_OK)
+    return Fail(error);
   return SetTo(path);
 }
 
@@ -38,11 +36,17 @@ status_t BNode::Open(const char* path, int flags)
 {
   Unset();
   if (path == nullptr || path[0] == '\0')
-    return status = B_BAD_VALUE;
+    return Fail(B_BAD_VALUE);
   fd = open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0)
-    return status = status_from_errno(errno);
+    return Fail(status_from_errno(errno));
   return status = B_OK;
+}
+
+status_t BNode::Fail(status_t error)
+{
+  Unset();
+  return status = error;
 }
 
 status_t BNode::PathOf(const entry_ref* ref, char (&path)[B_PATH_NAME_LENGTH])

@@ -30,6 +30,8 @@ public:
 protected:
   // Opens path with the open(2) flags; on failure the node is unset.
   status_t Open(const char* path, int flags);
+  // Unsets the node with error as its InitCheck, and returns error.
+  status_t Fail(status_t error);
   // The path of ref, for opening it.
   static status_t PathOf(const entry_ref* ref, char (&path)[B_PATH_NAME_LENGTH]);
 
