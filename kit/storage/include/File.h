@@ -5,7 +5,17 @@
 #include <sys/types.h>
 
 #include "Node.h"
-#include "StorageDefs.h"
+#include "SupportDefs.h"
+
+// How BFile opens a file. Without B_CREATE_FILE only an existing file opens.
+enum : uint32 {
+  B_READ_ONLY = 0x0000,
+  B_WRITE_ONLY = 0x0001,
+  B_READ_WRITE = 0x0002,
+  B_CREATE_FILE = 0x0200,
+  B_ERASE_FILE = 0x0400,
+  B_FAIL_IF_EXISTS = 0x0800,
+};
 
 // openMode is B_READ_ONLY, B_WRITE_ONLY or B_READ_WRITE, with B_CREATE_FILE
 // (and B_FAIL_IF_EXISTS, B_ERASE_FILE) to make or empty it. A folder is

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "StorageDefs.h"
 #include "SupportDefs.h"
 
 class BBitmap;
@@ -13,12 +14,6 @@ struct entry_ref;
 // Room for a MIME type string such as an application signature, terminating
 // NUL included.
 inline constexpr int32 B_MIME_TYPE_LENGTH = 256;
-
-// The sizes of the standard icons, square, in B_CMAP8 pixels.
-enum icon_size {
-  B_MINI_ICON = 16,
-  B_LARGE_ICON = 32,
-};
 
 // A type "supertype/subtype", compared without regard to case. An
 // application's signature is the type of that application.
