@@ -1,9 +1,9 @@
 # shellcheck shell=bash
-# Driving the program's menus with xdotool, for the end-to-end tests that
-# run the real program. Sourced after xvfb-session.sh; the caller sets
-# names and categories (the registry: each row's info name and category, by
-# index), menu_places (the helper that lays the menus out) and origin_x,
-# origin_y (the window's top left on the screen).
+# The program started from $work/app and driven through its menus, for the
+# end-to-end tests; sourced after xvfb-session.sh. The menus follow the
+# registry in the arrays names and categories (by registry index);
+# menu_places is the tool that says where the kit puts them.
+# shellcheck disable=SC2154 # those, and work, are the sourcing script's
 
 # The menu bar as the program builds it with the rows $@ on show, in the
 # indented form menu_places reads.
@@ -62,4 +62,32 @@ choose() {
   xdotool mousemove "$x" "$y"
   sleep 0.3
   xdotool click 1
+}
+
+# Starts $work/app/Vantler, with its process in running (which the script
+# ends on exit), its window in window and its content's origin on the
+# screen in origin_x and origin_y; the window opens at 100 100, 701 by 301.
+start() {
+  "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
+  running=$!
+  window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
+  sleep 0.5
+  read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  [[ "$origin_x $origin_y" == "100 100" ]] || fail "the window is at $origin_x $origin_y"
+  xdotool getwindowgeometry "$window" | grep -q "Geometry: 701x301" || fail "not 701 by 301"
+}
+
+# Waits for the program to end by itself, with status 0 and "main() done"
+# as its last line.
+expect_end() {
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$running" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$running" || status=$?
+  running=
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  [[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
 }

@@ -33,31 +33,6 @@ window_lines() {
 names=(First Second Third Alpha Aleph Beta)
 categories=(Fixture Fixture Fixture Greek Hebrew Greek)
 
-start() {
-  "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
-  running=$!
-  window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
-  sleep 0.5
-  read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
-    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-  [[ "$origin_x $origin_y" == "100 100" ]] || fail "the window is at $origin_x $origin_y"
-  xdotool getwindowgeometry "$window" | grep -q "Geometry: 701x301" || fail "not 701 by 301"
-}
-
-# Waits for the program to end by itself, with status 0 and "main() done"
-# as its last line.
-expect_end() {
-  local status=0
-  for _ in $(seq 100); do
-    kill -0 "$running" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$running" || status=$?
-  running=
-  [[ $status -eq 0 ]] || fail "exit status $status"
-  [[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
-}
-
 skip_without Xvfb
 start_xvfb
 
