@@ -15,6 +15,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "AboutWin.h"
 #include "ChartView.h"
 #include "StatusBar.h"
 #include "VantlerSettings.h"
@@ -115,8 +116,10 @@ void TarvoWin::MessageReceived(BMessage* message)
   case 'QUIT':
     (void)QuitRequested();
     return;
+  case 'BOUT':
+    ShowAbout();
+    return;
   default:
-    // 'BOUT' too: the program has no About window yet.
     BWindow::MessageReceived(message);
   }
 }
@@ -305,6 +308,14 @@ void TarvoWin::RemoveChart(const BMessage* message)
 
   RedoChartViews();
   UpdateMenu();
+}
+
+void TarvoWin::ShowAbout()
+{
+  // Lives on its own until its button closes it; every command opens
+  // another one.
+  auto* about = new AboutWin(BRect(150, 150, 300, 300), "About Vantler 0.6a");
+  about->Show();
 }
 
 void TarvoWin::ShowHelp()

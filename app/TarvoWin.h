@@ -31,8 +31,8 @@ public:
   ~TarvoWin() override;
 
   // 'ADD' and 'REM' with the int32 "Number", a registry index, add and
-  // remove that row's chart; 'HELP' shows the help alert; 'QUIT' asks the
-  // application to quit.
+  // remove that row's chart; 'BOUT' opens another About window; 'HELP'
+  // shows the help alert; 'QUIT' asks the application to quit.
   void MessageReceived(BMessage* message) override;
   // Asks the application to quit, and agrees.
   bool QuitRequested() override;
@@ -63,6 +63,7 @@ public:
 private:
   void AddChart(const BMessage* message);
   void RemoveChart(const BMessage* message);
+  void ShowAbout();
   void ShowHelp();
 
   BMenuBar* menuBar;     // a child

@@ -19,9 +19,9 @@
 
 // One input event for one window, already routed: while a button is held
 // every mouse event goes to the window that was pressed, keys go to the
-// topmost open popup first, and a shown modal window takes the presses,
-// releases, keys and close requests of the others. The server computes no
-// view transits; the window does, from where.
+// topmost open popup first, and a shown modal window takes the pointer's
+// moves, presses, releases, keys and close requests of the others. The
+// server computes no view transits; the window does, from where.
 struct InputEvent {
   enum class Kind {
     MouseDown,
@@ -86,8 +86,9 @@ struct WindowSpec {
   BRect frame;
   BString title;
   bool resizable = true;
-  // While it is shown, the other windows' presses, releases, keys and close
-  // requests are dropped; popups stay usable.
+  // While it is shown, the other windows' pointer moves, presses, releases,
+  // keys and close requests are dropped; popups stay usable. A press on
+  // one of them activates the topmost modal window instead.
   bool modal = false;
   // A menu: no decoration, placed exactly, above the other windows, and it
   // gets the keys before any other window while it is shown.

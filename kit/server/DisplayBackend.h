@@ -96,6 +96,10 @@ public:
   // Pixel counts, 1 to WindowSpec::MaxSide. Reports no Resized event.
   virtual void ResizeWindow(int32 window, int32 width, int32 height) = 0;
   virtual void SetResizable(int32 window, bool resizable) = 0;
+  // Raises the shown window above the others and gives it the keyboard
+  // focus, as the window manager would on a click; the display reports the
+  // focus change as it happens.
+  virtual void ActivateWindow(int32 window) = 0;
   // The window's content area on the screen now; invalid for an unknown id.
   virtual BRect WindowFrame(int32 window) = 0;
 

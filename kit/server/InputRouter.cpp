@@ -34,10 +34,16 @@ const InputRouter::Shown* InputRouter::Find(int32 window) const
   return found == shown.end() ? nullptr : &*found;
 }
 
-bool InputRouter::Blocked(int32 window) const
+const InputRouter::Shown* InputRouter::TopModal() const
 {
   auto modal = std::find_if(shown.rbegin(), shown.rend(), [](const Shown& entry) { return entry.modal; });
-  if (modal == shown.rend() || modal->window == window)
+  return modal == shown.rend() ? nullptr : &*modal;
+}
+
+bool InputRouter::Blocked(int32 window) const
+{
+  const Shown* modal = TopModal();
+  if (modal == nullptr || modal->window == window)
     return false;
   const Shown* entry = Find(window);
   return entry == nullptr || !entry->popup;
@@ -105,6 +111,9 @@ void InputRouter::RouteMouseDown(const BackendEvent& event)
       return;
     }
     bool accepted = IsShown(event.window) && !Blocked(event.window);
+    // As a window manager does for a dialog: the press brings it forward.
+    if (IsShown(event.window) && !accepted)
+      backend.ActivateWindow(TopModal()->window);
     pressedWindow = accepted ? event.window : 0;
     if (accepted && pointerWindow != event.window) {
       if (pointerWindow != 0)
@@ -137,7 +146,7 @@ void InputRouter::RouteMouseMoved(const BackendEvent& event)
     // The release never came (it happened where we could not see it).
     EndPress(event);
   }
-  if (!IsShown(event.window)) {
+  if (!IsShown(event.window) || Blocked(event.window)) {
     if (pointerWindow != 0)
       DeliverMouse(std::exchange(pointerWindow, 0), InputEvent::Kind::MouseExited, event);
     return;

@@ -11,9 +11,11 @@
 // - Keys go to the topmost shown popup first, else to the window that the
 //   display reported them for. While the topmost popup holds the pointer,
 //   so do presses on any window that is not a popup, and on no window.
-// - While a modal window is shown, presses, releases, keys and close
-//   requests aimed at any other window but a popup are dropped; a press that
-//   was dropped takes its release and moves with it.
+// - While a modal window is shown, the pointer's moves, presses, releases,
+//   keys and close requests aimed at any other window but a popup are
+//   dropped (the pointer on such a window counts as on none of ours); a
+//   press that was dropped takes its release and moves with it, and gives
+//   the topmost modal window the focus.
 
 #include <vector>
 
@@ -51,6 +53,8 @@ private:
   };
 
   const Shown* Find(int32 window) const;
+  // The topmost shown modal window, or null.
+  const Shown* TopModal() const;
   bool Blocked(int32 window) const;
   void RouteMouseDown(const BackendEvent& event);
   void RouteMouseUp(const BackendEvent& event);

@@ -68,6 +68,7 @@ const char* strstatus(int32_t status)
   case B_FILE_ERROR: return "Bad file";
   case B_ALREADY_RUNNING: return "Already running";
   case B_LAUNCH_FAILED: return "Launch failed";
+  case B_LAUNCH_FAILED_NO_PREFERRED_APP: return "No preferred application";
   default: return "Unknown error";
   }
 }

@@ -453,8 +453,6 @@ TEST_F(MainWindowTest, CommandsThatNameNoRowToChangeAreDropped)
     {"remove past the registry", Numbered('REM', 7), ""},
     {"remove below the registry", Numbered('REM', -1), ""},
     {"remove of a row not on show", Numbered('REM', 2), ""},
-    // The program has no About window yet.
-    {"about", BMessage('BOUT'), ""},
     {"another code", BMessage('WHAT'), ""},
   };
   for (const Case& c : cases) {
@@ -511,6 +509,42 @@ TEST_F(MainWindowTest, ChartsSampleWhileTheHelpAlertIsOpenAndEscapeClosesIt)
   Headless().InjectKeyDown(alert, "\x1b", B_ESCAPE);
   EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(alert).exists; }));
   EXPECT_TRUE(Headless().StateOf(serverWindow).shown);
+}
+
+// Each About command opens another About window; while one is open the
+// main window takes no input, and its charts go on sampling.
+TEST_F(MainWindowTest, AboutOpensAModalWindowEachTime)
+{
+  Show();
+  Command('ADD', 1);
+  EXPECT_EQ(Command(BMessage('BOUT')), "AboutWin Constructor\n");
+  const int32 first = ServerWindow("About Vantler 0.6a");
+  EXPECT_EQ(Command(BMessage('BOUT')), "AboutWin Constructor\n");
+  int32 second = 0;
+  ASSERT_TRUE(WaitFor([&] { return (second = FindShown("About Vantler 0.6a")) != first; }));
+  for (int32 about : {first, second}) {
+    const HeadlessWindowState state = Headless().StateOf(about);
+    EXPECT_EQ(state.frame, BRect(150, 150, 500, 380));
+    EXPECT_TRUE(state.modal);
+    EXPECT_FALSE(state.resizable);
+  }
+
+  // A click on the menu bar opens no menu and brings the newer About
+  // window forward.
+  const int32 samples = Locked([&] { return window->Entries()[1].chart->History().Size(); });
+  Headless().InjectMouseDown(serverWindow, BPoint(10, 5));
+  Headless().InjectMouseUp(serverWindow, BPoint(10, 5));
+  ASSERT_TRUE(Headless().WaitUntilServed(5000000));
+  EXPECT_TRUE(ShownPopups().empty());
+  EXPECT_EQ(Headless().StateOf(second).activations, 1);
+  EXPECT_TRUE(WaitFor([&] {
+    return Locked([&] { return window->Entries()[1].chart->History().Size(); }) >= samples + 3;
+  }));
+
+  for (int32 about : {second, first}) {
+    Headless().InjectKeyDown(about, "\n");
+    EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(about).exists; }));
+  }
 }
 
 TEST_F(MainWindowTest, TheCloseBoxAsksTheApplicationToQuit)

@@ -3,10 +3,13 @@
 # folder of the test's own with test add-ons beside it, driven through its
 # menus with xdotool: the start-up trace, adding and removing charts with
 # their trace, the charts' layout read from screenshots (ImageMagick's
-# import), a resize, the help alert and the close box. Then again with
-# Tachlet while a processor is kept busy, ended by "File" > "Quit".
-# Screenshots are kept where SHOTS says.
-#   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close
+# import), a resize, the help alert, the About window's warning when the
+# desktop has no web browser, and the close box. Then again with Tachlet
+# while a processor is kept busy, with a fake web browser and mailer as the
+# desktop's preferred programs: the About window twice, its links, its
+# modal hold on the main window, and "File" > "Quit". Screenshots are kept where
+# SHOTS says.
+#   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close HOME_PAGE CONTACT_EMAIL
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
@@ -18,6 +21,8 @@ program=$1
 addons=$2
 menu_places=$3
 wm_close=$4
+home_page=$5
+contact_email=$6
 shots=${SHOTS:-}
 running=
 busy=
@@ -33,8 +38,71 @@ window_lines() {
 names=(First Second Third Alpha Aleph Beta)
 categories=(Fixture Fixture Fixture Greek Hebrew Greek)
 
+# A desktop of the test's own, read by the program's GIO as it starts:
+# desktop entries in $work/desk-$1/data, a mimeapps.list in
+# $work/desk-$1/config, and no system folders. A fake handler writes its
+# argument count and then its arguments, one a line, to $work/<name>.args.
+use_desk() {
+  local desk=$work/desk-$1
+  mkdir -p "$desk/data/applications" "$desk/config" "$work/system"
+  printf '[Default Applications]\n' >"$desk/config/mimeapps.list"
+  export XDG_DATA_HOME=$desk/data XDG_CONFIG_HOME=$desk/config
+  export XDG_DATA_DIRS=$work/system XDG_CONFIG_DIRS=$work/system
+  unset XDG_CURRENT_DESKTOP
+}
+add_handler() { # name type...
+  local name=$1 type
+  shift
+  printf '#!/bin/sh\n{ echo "$#"; printf "%%s\\n" "$@"; } >"%s.part"\nmv "%s.part" "%s"\n' \
+    "$work/$name.args" "$work/$name.args" "$work/$name.args" >"$work/$name"
+  chmod +x "$work/$name"
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\n' "$name" "$work/$name" \
+    >"$XDG_DATA_HOME/applications/$name.desktop"
+  for type in "$@"; do echo "$type=$name.desktop" >>"$XDG_CONFIG_HOME/mimeapps.list"; done
+}
+# Waits for $work/$1.args and checks that it holds exactly one argument, $2.
+expect_args() {
+  for _ in $(seq 50); do
+    [[ -s "$work/$1.args" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$work/$1.args" ]] || fail "$1 was not started"
+  [[ "$(cat "$work/$1.args")" == "1"$'\n'"$2" ]] ||
+    fail "$1 was given: $(tr '\n' ' ' <"$work/$1.args")"
+  rm "$work/$1.args"
+}
+
+# The About windows: the ids of those open, and the screen row just above
+# the links' underline (found by its blue), where a click lands on them.
+about_windows() {
+  xdotool search --name '^About Vantler 0\.6a$' 2>/dev/null || true
+}
+wait_for_abouts() { # count
+  for _ in $(seq 100); do
+    [[ $(about_windows | wc -l) -eq $1 ]] && return 0
+    sleep 0.1
+  done
+  fail "$(about_windows | wc -l) About windows open, not $1"
+}
+link_row() {
+  import -display "$DISPLAY" -window root "$work/screen.png"
+  convert "$work/screen.png" -crop 1x231+193+150 txt:- |
+    awk -F'[,:]' '!row && /#0000FF/ {row = $2 + 150 - 3} END {if (row) print row}'
+}
+# Clicks the web link (x 196) or the mail link (x 346) of the topmost About window.
+click_link() {
+  local row
+  # Off the links, so that none shows its hover colour.
+  xdotool mousemove 160 160
+  sleep 0.3
+  row=$(link_row)
+  [[ -n "$row" ]] || fail "no blue link underline in the About window"
+  xdotool mousemove "$1" "$row" click 1
+}
+
 skip_without Xvfb
 start_xvfb
+use_desk none
 
 mkdir -p "$work/app/add-ons/Folder"
 cp "$program" "$work/app/Vantler"
@@ -126,6 +194,25 @@ for _ in $(seq 50); do
 done
 xdotool search --name '^How does it work\?$' >/dev/null 2>&1 && fail "Escape left the help alert open"
 
+# With no web browser, the web link warns; Enter dismisses the warning and
+# "Wow" closes the About window.
+choose File/About
+wait_for_abouts 1
+sleep 0.5
+click_link 196
+wait_for_window '^Web Browser Warning$' >/dev/null || fail "no warning without a browser"
+sleep 0.3
+shoot program-no-browser
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --name '^Web Browser Warning$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --name '^Web Browser Warning$' >/dev/null 2>&1 && fail "Enter left the warning open"
+# "Wow": centred at x 206 of the window, 10 pixels above its bottom.
+xdotool mousemove $((150 + 206)) $((150 + 230 - 20)) click 1
+wait_for_abouts 0
+
 # The close box ends the program.
 "$wm_close" "$window"
 expect_end
@@ -166,6 +253,7 @@ Still alive
 TarvoWin::RedoChartViews()
 TarvoWin::FrameResized()
 TarvoWin::RedoChartViews()
+AboutWin Constructor
 TarvoWin::QuitRequested()
 TarvoWin::~TarvoWin()
 main() done
@@ -186,6 +274,9 @@ for ((i = 1; i <= cpus; i++)); do
 done
 taskset -c 0 timeout 60 sh -c 'while :; do :; done' &
 busy=$!
+use_desk fakes
+add_handler fake-browser x-scheme-handler/http x-scheme-handler/https text/html
+add_handler fake-mailer x-scheme-handler/mailto
 start
 grep -qxF "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet's trace line"
 layout
@@ -205,12 +296,87 @@ sleep 3
 shoot program-four-charts
 # The busy processor's chart, now the first, is red to the top on its right.
 expect_pixels FF0000 $((origin_x + 160)) $high
+
+# The main window moves out of the About windows' way, so that its charts
+# show beside them.
+xdotool windowmove "$window" 520 100
+sleep 0.5
+origin_x=520
 layout "${charts[@]}"
+# Opens an About window through the menu and checks where it is.
+open_about() {
+  choose File/About
+  wait_for_abouts 1
+  xwininfo -id "$(about_windows)" >"$work/about-geometry"
+  for want in "Absolute upper-left X:  150" "Absolute upper-left Y:  150" "Width: 351" "Height: 231"; do
+    grep -qF "$want" "$work/about-geometry" || fail "the About window: not '$want'"
+  done
+  sleep 0.5
+  # "Wow" is centred at x 206 of the window: its first and last columns
+  # right of the strip, in a row through it.
+  import -display "$DISPLAY" -window root "$work/screen.png"
+  local edges
+  edges=$(convert "$work/screen.png" -crop 320x1+181+360 txt:- |
+    awk -F'[,:]' 'NR > 1 && !/#D8D8D8/ {if (first == "") first = $1; last = $1}
+                  END {print first + last + 2 * 31}')
+  [[ "$edges" == 412 || "$edges" == 413 ]] || fail "\"Wow\" is not centred at 206: $edges / 2"
+}
+open_about
+shoot program-about
+
+# The links start the preferred programs with the link as their one argument.
+click_link 196
+expect_args fake-browser "$home_page"
+click_link 346
+expect_args fake-mailer "mailto:$contact_email"
+
+# The main window takes no input: a click on "File" opens no menu there.
+read -r x y <<<"$(place File/About)"
+before=$(pixels "$x" "$y")
+read -r fx fy <<<"$(place File)"
+xdotool mousemove "$fx" "$fy" click 1
+sleep 0.7
+[[ $(pixels "$x" "$y") == "$before" ]] || fail "a click on the main window's menu bar opened its menu"
+# Its charts go on: the busy processor goes idle, and its chart scrolls
+# that in.
+kill "$busy" 2>/dev/null || true
+wait "$busy" 2>/dev/null || true
+busy=
+sleep 0.5
+import -display "$DISPLAY" -window root -crop 701x301+520+100 "$work/chart-1.png"
+sleep 1
+import -display "$DISPLAY" -window root -crop 701x301+520+100 "$work/chart-2.png"
+[[ $(compare -metric AE "$work/chart-1.png" "$work/chart-2.png" null: 2>&1 || true) != 0 ]] ||
+  fail "the charts stood still while the About windows were open"
+
+# "Wow" closes it. The next one opens at the same place; a click on the
+# main window gives it the keys, and Enter closes it.
+xdotool mousemove $((150 + 206)) $((150 + 230 - 20)) click 1
+wait_for_abouts 0
+open_about
+xdotool mousemove "$fx" "$fy" click 1
+sleep 0.3
+xdotool key Return
+wait_for_abouts 0
+
+# The help alert and Escape, as before.
+layout "${charts[@]}"
+choose 'Help!/How does it work?'
+wait_for_window '^How does it work\?$' >/dev/null || fail "no help alert"
+sleep 0.5
+xdotool key Escape
+for _ in $(seq 50); do
+  xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --name '^How does it work\?$' >/dev/null 2>&1 && fail "Escape left the help alert open"
+
 choose File/Quit
 expect_end
 kill "$busy" 2>/dev/null || true
 wait "$busy" 2>/dev/null || true
 busy=
+[[ $(grep -cxF "AboutWin Constructor" "$work/out") -eq 2 ]] || fail "not two About windows"
 [[ $(grep -cxF "TarvoWin::QuitRequested()" "$work/out") -eq 2 ]] ||
   fail "\"Quit\" did not ask the window twice, by the command and by the application"
 echo "PASS"

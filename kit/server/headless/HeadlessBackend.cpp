@@ -315,6 +315,7 @@ status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& windowSpe
   made.state.title = windowSpec.title;
   made.state.resizable = windowSpec.resizable;
   made.state.popup = windowSpec.popup;
+  made.state.modal = windowSpec.modal;
   made.presented.reserve(MaxPresented + Damage::MaxRects);
   FitPixels(made);
   return B_OK;
@@ -377,6 +378,14 @@ void HeadlessBackend::SetResizable(int32 window, bool resizable)
   std::scoped_lock guard(lock);
   if (Window* known = Find(window))
     known->state.resizable = resizable;
+}
+
+void HeadlessBackend::ActivateWindow(int32 window)
+{
+  displayThread.Require("ActivateWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    ++known->state.activations;
 }
 
 BRect HeadlessBackend::WindowFrame(int32 window)

@@ -304,6 +304,14 @@ void SdlBackend::SetResizable(int32 window, bool resizable)
     SDL_SetWindowResizable(changed, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
+void SdlBackend::ActivateWindow(int32 window)
+{
+  displayThread.Require("ActivateWindow");
+  // On X11 this raises the window and sets the input focus to it.
+  if (SDL_Window* raised = Find(window))
+    SDL_RaiseWindow(raised);
+}
+
 BRect SdlBackend::WindowFrame(int32 window)
 {
   displayThread.Require("WindowFrame");

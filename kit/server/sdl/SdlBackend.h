@@ -39,6 +39,7 @@ public:
   void MoveWindow(int32 window, BPoint screenLeftTop) override;
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
+  void ActivateWindow(int32 window) override;
   BRect WindowFrame(int32 window) override;
   void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
   void Present(int32 window, std::span<const BRect> rects) override;

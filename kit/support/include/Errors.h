@@ -47,6 +47,7 @@ enum : std::int32_t {
   // Application: roster and launching.
   B_ALREADY_RUNNING = -0x7ffc0000,
   B_LAUNCH_FAILED,
+  B_LAUNCH_FAILED_NO_PREFERRED_APP,
 };
 
 // The status that stands for a POSIX errno value: the named codes above where

@@ -9,6 +9,8 @@
 class BList {
 public:
   BList() = default;
+  // Room for blockSize items before the list first grows.
+  explicit BList(int32 blockSize) { items.reserve(blockSize > 0 ? static_cast<size_t>(blockSize) : 0); }
 
   // Appends; false only when the index is out of range.
   bool AddItem(void* item);

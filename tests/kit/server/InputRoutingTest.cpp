@@ -166,8 +166,7 @@ TEST_F(InputRoutingTest, ModalWindowTakesTheOthersInput)
          display.InjectMouseUp(a, BPoint(2, 2));
        },
        {}},
-      {"moves elsewhere arrive", [&] { display.InjectMouseMoved(a, BPoint(5, 5)); },
-       {"A MouseMoved 5,5 b0"}},
+      {"moves elsewhere are dropped", [&] { display.InjectMouseMoved(a, BPoint(5, 5)); }, {}},
       {"keys elsewhere are dropped", [&] { display.InjectKeyDown(b, "x"); }, {}},
       {"close boxes elsewhere are dropped", [&] { display.InjectClose(a); }, {}},
       {"resizes elsewhere arrive", [&] { display.InjectResize(b, 50, 60); }, {"B Resized 50x60"}},
@@ -178,7 +177,7 @@ TEST_F(InputRoutingTest, ModalWindowTakesTheOthersInput)
          display.InjectKeyDown(modal, "y");
          display.InjectClose(modal);
        },
-       {"A MouseExited", "M MouseDown 1,1 b1", "M MouseUp 1,1 b0", "M KeyDown y", "M CloseRequested"}},
+       {"M MouseDown 1,1 b1", "M MouseUp 1,1 b0", "M KeyDown y", "M CloseRequested"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +185,10 @@ TEST_F(InputRoutingTest, ModalWindowTakesTheOthersInput)
     Serve();
     EXPECT_EQ(trace.Take(), c.expected);
   }
+
+  // Only the press on another window brought the modal one forward.
+  EXPECT_EQ(display.StateOf(modal).activations, 1);
+  EXPECT_EQ(display.StateOf(a).activations, 0);
 
   server.HideWindow(modal);
   display.InjectMouseDown(a, BPoint(3, 3));
@@ -211,8 +214,12 @@ TEST_F(InputRoutingTest, NewerModalWindowBlocksTheOlderOne)
   int32 newer = ShowWindow("N", BRect(400, 300, 499, 399), true);
   display.InjectKeyDown(older, "o");
   display.InjectKeyDown(newer, "n");
+  display.InjectMouseDown(older, BPoint(1, 1));
+  display.InjectMouseUp(older, BPoint(1, 1));
   Serve();
   EXPECT_EQ(trace.Take(), Lines{"N KeyDown n"});
+  EXPECT_EQ(display.StateOf(newer).activations, 1);
+  EXPECT_EQ(display.StateOf(older).activations, 0);
 }
 
 TEST_F(InputRoutingTest, PressBeforeTheModalWindowKeepsItsRelease)
