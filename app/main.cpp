@@ -7,11 +7,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include <QuitSignals.h>
 
 #include "TarvoApp.h"
+#include "VantlerSettings.h"
 
 namespace {
 
@@ -29,8 +31,19 @@ void OpenMissingStandardFiles()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+  // What every installed program answers; any other argument is ignored,
+  // as the program takes none.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << "Usage: vantler (live charts of system measurements; see vantler(1))\n";
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "Vantler " << ProgramVersion << "\n";
+    return 0;
+  }
+
   OpenMissingStandardFiles();
   // Each trace line reaches a file or a pipe as it is written, not when a
   // later line happens to flush it; a reader that goes away ends the trace

@@ -5,6 +5,7 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <MimeType.h>
 #include <Path.h>
 #include <Roster.h>
 
@@ -273,6 +274,11 @@ TEST(Application, GetAppInfoNamesTheProgramFile)
   ASSERT_EQ(entry.GetPath(&path), B_OK);
   EXPECT_TRUE(SameFile(path.Path(), "/proc/self/exe")) << path.Path();
   EXPECT_STREQ(before.ref.name, "app_kit_tests");
+  // The MIME database knows the program file by the signature, for its
+  // icons.
+  entry_ref hint;
+  ASSERT_EQ(BMimeType(kSignature).GetAppHint(&hint), B_OK);
+  EXPECT_TRUE(hint == before.ref);
   // Its folder holds the add-on folder the program looks in.
   BEntry folder;
   ASSERT_EQ(entry.GetParent(&folder), B_OK);
