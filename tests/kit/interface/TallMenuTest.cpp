@@ -102,6 +102,9 @@ protected:
     const BRect barFrame = titles->bounds;
     EXPECT_EQ(tallFrame.top, 100 + barFrame.bottom + 1);
     EXPECT_EQ(tallFrame.bottom, kScreen.bottom);
+    // The arrows differ once the menu has drawn itself, the up one dimmed
+    // at the top; before that the frame is blank.
+    EXPECT_TRUE(WaitFor([&] { return ArrowTip(menu, UpArrow()) != ArrowTip(menu, DownArrow()); }));
     return menu;
   }
   uint32 Pixel(int32 menu, BPoint p) const
