@@ -22,11 +22,13 @@ int32 Truncated(double value)
                                        double{std::numeric_limits<int32>::max()}));
 }
 
-// A sample as drawn: between the top (0) and the bottom (1). A non-finite
-// sample carries no position, so it is drawn as a reading of 0.
+// A sample as drawn: between the top (0) and the bottom (1). A reading too
+// large to scale (+inf, or one whose division by the top value overflows)
+// gives -inf and fills the chart; -inf readings lie on the bottom. NaN
+// carries no position and is drawn as a reading of 0.
 float Drawn(float sample)
 {
-  if (!std::isfinite(sample))
+  if (std::isnan(sample))
     return 1;
   return std::clamp(sample, 0.0f, 1.0f);
 }
@@ -42,7 +44,7 @@ ChartView::ChartView(BRect frame, const char* name, MasterTarvoInfo* info, int i
   this->infoIndex = infoIndex;
   std::cout << "infoIndex = " << infoIndex << "\n";
   topValue = info->TopValue(infoIndex);
-  currentValue = info->GetValue(infoIndex) / topValue;
+  currentValue = Read() / topValue;
   pulseRate = 100000;
   points = std::make_unique<BPoint[]>(VertexCapacity);
 
@@ -133,7 +135,7 @@ void ChartView::RedoLabels()
 
 void ChartView::Pulse()
 {
-  const float v = info->GetValue(infoIndex);
+  const float v = Read();
   currentValue = v;
   const float s = 1 - v / topValue;
   history->Add(s);
@@ -196,7 +198,22 @@ void ChartView::MouseDown(BPoint where)
   // Inside the chart's own bounds, wherever the chart sits in its window.
   if (!Bounds().Contains(where))
     return;
-  std::cout << static_cast<double>(info->GetValue(infoIndex)) << "\n";
+  std::cout << static_cast<double>(Read()) << "\n";
+}
+
+float ChartView::Read()
+{
+  try {
+    return info->GetValue(infoIndex);
+  } catch (...) {
+    if (!readFailed) {
+      const char* name = info->Name(infoIndex);
+      std::cerr << "Vantler: the info \"" << (name != nullptr ? name : "")
+                << "\" failed to give a reading; its chart shows 0 instead" << std::endl;
+    }
+    readFailed = true;
+    return 0;
+  }
 }
 
 BView* ChartView::GetPreferenceView()

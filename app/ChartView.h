@@ -7,9 +7,12 @@
 // every attach and resize, each rebuild taking one extra sample.
 //
 // Samples are stored as 1 - reading / top value: 0 at the top value, 1 at a
-// reading of 0, unclamped. Drawing bounds them: a sample below 0 is drawn at
-// the top, one above 1 at the bottom, and a non-finite one (a top value of
-// 0) at the bottom, so that no reading can reach a pixel unchecked.
+// reading of 0, unclamped. Drawing bounds them: a sample below 0 (a reading
+// above the top value, +inf or one too large to scale among them) is drawn
+// at the top, one above 1 at the bottom, and NaN as a reading of 0, so that
+// no reading can reach a pixel unchecked. A reading that ends in an
+// exception in the add-on counts as 0; the first such is reported on
+// standard error.
 //
 // Every hook runs in the window's thread with the window locked. The trace
 // lines on standard output are part of the chart's behaviour.
@@ -61,8 +64,8 @@ public:
 
   // The background word for the newest sample s: the grey (L, L, L) with a
   // zero fourth byte, L = 255 - trunc(0.25 * s * 255), so white at and above
-  // the top value and L = 192 at and below a reading of 0. A non-finite
-  // sample counts as a reading of 0.
+  // the top value and L = 192 at and below a reading of 0. NaN counts as a
+  // reading of 0.
   static uint32 BackgroundWord(float sample);
   // Fills points with the polygon of the history for a bitmap of width by
   // height pixels and returns the number of vertices used, at most
@@ -76,6 +79,8 @@ public:
 
 private:
   void RebuildSurface();
+  // The info's reading, or 0 when the add-on throws.
+  float Read();
 
   BStringView* titleView = nullptr;     // a child
   std::array<BStringView*, 5> labels{}; // children, the top label first
@@ -89,4 +94,5 @@ private:
   float pulseRate = 0;
   int32 infoIndex = 0;
   MasterTarvoInfo* info = nullptr; // borrowed
+  bool readFailed = false;         // reported once
 };

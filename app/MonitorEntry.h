@@ -12,8 +12,8 @@ struct MonitorEntry {
   // The add-on file's leaf name, in a buffer shared by all rows of that
   // add-on; the window owns the buffer.
   const char* addonName;
-  // Texts of the info object that the scan made; that object is never
-  // destroyed, so they stay readable after its image has been unloaded.
+  // The registry's own copies of the info's texts, taken during the scan:
+  // nothing reads an add-on's memory once its image is unloaded.
   const char* name;
   const char* category;
   int32 infoIndex; // within the add-on

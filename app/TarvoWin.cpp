@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 #include "AboutWin.h"
 #include "ChartView.h"
@@ -50,6 +52,38 @@ InfoClassFactory FindFactory(image_id image)
   if (get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &symbol) != B_OK)
     return nullptr;
   return reinterpret_cast<InfoClassFactory>(symbol);
+}
+
+// One line on standard error about an add-on; standard output keeps the
+// trace alone.
+void Complain(const char* leaf, const std::string& what)
+{
+  std::cerr << "Vantler: add-on " << leaf << ": " << what << std::endl;
+}
+
+// The factory's object. An add-on's exception stops at this edge: it is
+// reported, and counts as no object.
+MasterTarvoInfo* MakeInfo(InfoClassFactory factory, const char* leaf)
+{
+  try {
+    MasterTarvoInfo* made = factory();
+    if (made == nullptr)
+      Complain(leaf, std::string(InfoClassFactoryName) + " gave no object");
+    return made;
+  } catch (const std::exception& exception) {
+    Complain(leaf, std::string(InfoClassFactoryName) + " threw: " + exception.what());
+  } catch (...) {
+    Complain(leaf, std::string(InfoClassFactoryName) + " threw");
+  }
+  return nullptr;
+}
+
+// Why the image has no factory to call.
+std::string NoFactory(image_id image)
+{
+  if (image < 0)
+    return std::string("not loadable: ") + load_add_on_error();
+  return std::string("no function ") + InfoClassFactoryName;
 }
 
 } // namespace
@@ -158,14 +192,27 @@ void TarvoWin::GetMonitorEntries()
     // The leaf name alone: the loader looks it up in the add-on folder.
     addonImage = load_add_on(leaf.get());
     infoFactory = FindFactory(addonImage);
+    if (infoFactory == nullptr)
+      Complain(leaf.get(), "skipped, " + NoFactory(addonImage));
     // A factory may give no object when it runs out of memory.
-    info = infoFactory != nullptr ? infoFactory() : nullptr;
+    info = infoFactory != nullptr ? MakeInfo(infoFactory, leaf.get()) : nullptr;
     if (info != nullptr) {
       KeepForProcess(info);
       std::cout << "Addon " << leaf.get() << " has " << info->NumberOfInfos() << " sub units "
                 << std::endl;
-      for (int i = 0; i < info->NumberOfInfos(); ++i)
-        entries.push_back({leaf.get(), info->Name(i), info->Category(i), i, false, -1, nullptr});
+      for (int i = 0; i < info->NumberOfInfos(); ++i) {
+        const char* name = info->Name(i);
+        const char* category = info->Category(i);
+        if (name == nullptr || category == nullptr) {
+          Complain(leaf.get(), "info " + std::to_string(i) + " skipped, it has no " +
+                                 (name == nullptr ? "name" : "category"));
+          continue;
+        }
+        // Copies: the texts may live in the image, which is unloaded below.
+        name = texts.emplace_back(name).c_str();
+        category = texts.emplace_back(category).c_str();
+        entries.push_back({leaf.get(), name, category, i, false, -1, nullptr});
+      }
       if (!entries.empty() && entries.back().addonName == leaf.get())
         addonNames.push_back(std::move(leaf));
     }
@@ -250,17 +297,24 @@ void TarvoWin::AddChart(const BMessage* message)
   addonImage = load_add_on(entry.addonName);
   infoFactory = FindFactory(addonImage);
   if (infoFactory == nullptr) {
+    Complain(entry.addonName, "no chart, " + NoFactory(addonImage));
     // Nothing uses an image without a factory (an invalid id is refused).
     (void)unload_add_on(addonImage);
     return;
   }
   std::cout << "  Adding " << entry.name << "[" << entry.infoIndex << "] ... " << std::endl;
-  info = infoFactory();
+  info = MakeInfo(infoFactory, entry.addonName);
   if (info == nullptr) {
     (void)unload_add_on(addonImage);
     return;
   }
   KeepForProcess(info);
+  // The file may have been replaced since the scan.
+  if (entry.infoIndex >= info->NumberOfInfos()) {
+    Complain(entry.addonName, "no chart, it no longer offers info " +
+                                std::to_string(entry.infoIndex));
+    return;
+  }
 
   entry.chart = new ChartView(BRect(0, 0, 0, 0), "chartView", info, entry.infoIndex);
   entry.active = true;

@@ -8,7 +8,9 @@
 //
 // The trace lines on standard output are part of the window's behaviour.
 
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <AddOnImage.h>
@@ -31,8 +33,10 @@ public:
   ~TarvoWin() override;
 
   // 'ADD' and 'REM' with the int32 "Number", a registry index, add and
-  // remove that row's chart; 'BOUT' opens another About window; 'HELP'
-  // shows the help alert; 'QUIT' asks the application to quit.
+  // remove that row's chart ('ADD' gives up, with a line on standard error,
+  // when the add-on no longer offers the row's info as the scan found it);
+  // 'BOUT' opens another About window; 'HELP' shows the help alert; 'QUIT'
+  // asks the application to quit.
   void MessageReceived(BMessage* message) override;
   // Asks the application to quit, and agrees.
   bool QuitRequested() override;
@@ -43,9 +47,11 @@ public:
   // directory whose listing is empty.
   std::unique_ptr<BDirectory> GetAddonDirectory();
   // Loads every file of the add-on folder by its leaf name and appends a
-  // row for each info its factory's object offers; a file that is no
-  // add-on, has no factory or whose factory gives no object is skipped
-  // without a word. Every image is unloaded again.
+  // row for each info its factory's object offers, with copies of its
+  // texts. A file that is no add-on, has no factory, or whose factory
+  // throws or gives no object is skipped, and so is an info without a name
+  // or a category; each skip says why in one line on standard error. Every
+  // image is unloaded again.
   void GetMonitorEntries();
   // The registry, six lines a row.
   void PrintEntries();
@@ -79,6 +85,8 @@ private:
   image_id addonImage = B_ERROR;         // of the latest load
   MasterTarvoInfo* info = nullptr;       // of the latest load; never destroyed
   InfoClassFactory infoFactory = nullptr; // of the latest load
-  // The leaf-name buffers the rows point to, one per listed add-on.
+  // The texts the rows point to: the leaf names, one per listed add-on, and
+  // the names and categories.
   std::vector<std::unique_ptr<char[]>> addonNames;
+  std::deque<std::string> texts;
 };

@@ -19,3 +19,11 @@ set(VANTLER_SANITIZER_ENVIRONMENT
     # GLib's slice allocator hands memory between threads out of the
     # sanitizers' sight.
     "G_SLICE=always-malloc")
+
+# The hardening Debian builds its packages with, for the builds without
+# sanitizers (the fortified functions need optimising).
+if(NOT VANTLER_SANITIZER)
+  add_compile_options(-fstack-protector-strong
+                      "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()

@@ -1,5 +1,6 @@
 #include "ATarvoInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,12 @@ namespace {
 // it also keeps each computed reading on newer counters than its baseline.
 constexpr bigtime_t shortestInterval = 20'000;
 
+// How far the working time may run ahead of the time that passed before the
+// counters count as jumped: two ticks of the kernel's idle counters (which
+// count in hundredths of a second), for their rounding and the up to a
+// millisecond by which a shared reading is older than its clock.
+constexpr bigtime_t counterJitter = 20'000;
+
 // A heap copy that holds the text and its NUL. Never freed: the program
 // keeps it after this object and the add-on's image are gone.
 char* CopyText(const char* text)
@@ -21,10 +28,12 @@ char* CopyText(const char* text)
 
 } // namespace
 
-ATarvoInfo::ATarvoInfo() : sysInfo()
+ATarvoInfo::ATarvoInfo() : ATarvoInfo(get_system_info, system_time) {}
+
+ATarvoInfo::ATarvoInfo(SystemInfoReader read, Clock clock) : read(read), clock(clock), sysInfo()
 {
   // A failed read leaves cpu_count at 0: an object without infos.
-  (void)get_system_info(&sysInfo, sizeof(sysInfo));
+  (void)read(&sysInfo, sizeof(sysInfo));
   const int32 count = sysInfo.cpu_count;
   auto records = std::make_unique<InfoRecord[]>(count);
   prevActive = std::make_unique<bigtime_t[]>(count);
@@ -46,7 +55,7 @@ ATarvoInfo::ATarvoInfo() : sysInfo()
     record.bottom = 0.0f;
     record.defaultInterval = 0.2f;
     prevActive[i] = sysInfo.cpu_infos[i].active_time;
-    prevTime[i] = system_time();
+    prevTime[i] = clock();
   }
   infoCount = count;
   infos = records.release();
@@ -62,18 +71,23 @@ float ATarvoInfo::GetValue(int index)
 {
   CheckIndex(index);
   // On failure the previous snapshot stands, and the reading shows no work.
-  (void)get_system_info(&sysInfo, sizeof(sysInfo));
-  currentTime = system_time();
+  (void)read(&sysInfo, sizeof(sysInfo));
+  currentTime = clock();
   currentActive = sysInfo.cpu_infos[index].active_time;
 
   const bigtime_t work = currentActive - prevActive[index];
   const bigtime_t elapsed = currentTime - prevTime[index];
   if (elapsed < shortestInterval)
     return prevValue[index];
-  const float value =
-    static_cast<float>(static_cast<long double>(work) / static_cast<long double>(elapsed) * 100.0L);
   prevTime[index] = currentTime;
   prevActive[index] = currentActive;
+  // Counters that went back, or on by more than the time that passed, have
+  // jumped: the difference is no measurement, and the new baseline is set.
+  if (work < 0 || work > elapsed + counterJitter)
+    return prevValue[index];
+  const long double share = static_cast<long double>(work) / static_cast<long double>(elapsed);
+  // Above 100 only by the ticks' rounding.
+  const float value = static_cast<float>(std::min(share, 1.0L) * 100.0L);
   prevValue[index] = value;
   return value;
 }

@@ -10,13 +10,24 @@
 
 class ATarvoInfo : public MasterTarvoInfo {
 public:
+  // Where the readings come from: the system's counters and clock, or a
+  // test's.
+  using SystemInfoReader = status_t (*)(system_info* info, size_t size);
+  using Clock = bigtime_t (*)();
+
   ATarvoInfo();
+  ATarvoInfo(SystemInfoReader read, Clock clock);
   ~ATarvoInfo() override;
 
-  // Ends the process, as the accessors do, for an index out of range.
+  // Ends the process, as the accessors do, for an index out of range. A
+  // reading lies within 0 and 100. Across counters that moved backwards or
+  // by more than the time that passed, it is the previous reading again,
+  // and the next one starts from the counters as they are now.
   float GetValue(int index) override;
 
 private:
+  SystemInfoReader read;
+  Clock clock;
   system_info sysInfo;                    // refilled on every reading
   std::unique_ptr<bigtime_t[]> prevActive; // per processor, at its last reading
   std::unique_ptr<bigtime_t[]> prevTime;

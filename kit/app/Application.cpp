@@ -14,6 +14,7 @@
 #include "HandlerRegistry.h"
 #include "Message.h"
 #include "Messenger.h"
+#include "MimeType.h"
 #include "ThreadId.h"
 
 BApplication* be_app = nullptr;
@@ -28,17 +29,8 @@ constexpr uint32 kQuitApplication = '_aqt';
 bool IsApplicationSignature(const char* signature)
 {
   constexpr char supertype[] = "application/";
-  constexpr size_t prefix = sizeof supertype - 1;
-  if (signature == nullptr || strncasecmp(signature, supertype, prefix) != 0)
-    return false;
-  const size_t length = std::strlen(signature);
-  if (length == prefix || length >= static_cast<size_t>(B_MIME_TYPE_LENGTH))
-    return false;
-  for (const char* c = signature + prefix; *c != '\0'; ++c) {
-    if (*c <= ' ' || *c >= 0x7f || std::strchr("()<>@,;:\\\"/[]?=", *c) != nullptr)
-      return false;
-  }
-  return true;
+  return BMimeType::IsValid(signature) &&
+         strncasecmp(signature, supertype, sizeof supertype - 1) == 0;
 }
 
 // The program file's path, from /proc/self/exe.
@@ -89,6 +81,10 @@ BApplication::BApplication(const char* signature, status_t* error)
   if (error != nullptr)
     *error = initStatus;
   HandlerRegistry::Get().SetApplication(BMessenger(this));
+  // The MIME database finds the application's icons in its program file.
+  app_info info;
+  if (initStatus == B_OK && GetAppInfo(&info) == B_OK)
+    (void)BMimeType(signature).SetAppHint(&info.ref);
 }
 
 BApplication::~BApplication()

@@ -135,3 +135,9 @@ void HandlerRegistry::SetApplication(const BMessenger& messenger)
   std::scoped_lock guard(mutex);
   application = messenger;
 }
+
+BMessenger HandlerRegistry::Application() const
+{
+  std::scoped_lock guard(mutex);
+  return application;
+}

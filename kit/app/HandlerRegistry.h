@@ -69,6 +69,7 @@ public:
   std::vector<BMessenger> RunningLoopers() const;
   // The handler told when looper threads end; an invalid messenger for none.
   void SetApplication(const BMessenger& application);
+  BMessenger Application() const;
 
 private:
   HandlerRegistry() = default;

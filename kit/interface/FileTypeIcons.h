@@ -1,16 +1,15 @@
 #pragma once
 
-// The kit's own icons for the file types it offers when dragging links:
-// bookmarks and people. Drawn, not stored, so both sizes stay sharp.
+// Icons of file types that no program of ours owns: the desktop's icon
+// theme's, or for the types the kit offers when links are dragged
+// (bookmarks and people) the kit's own, drawn so both sizes stay sharp.
 
 #include "SupportDefs.h"
 
 class BBitmap;
 
-inline constexpr char kBookmarkType[] = "application/x-vnd.be-bookmark";
-inline constexpr char kPersonType[] = "application/x-person";
-
-// Draws the kit's icon of type (lower case) into icon, a valid bitmap of
-// 16 or 32 pixels a side: B_OK, or B_ENTRY_NOT_FOUND for a type the kit
-// draws no icon for.
-status_t DrawFileTypeIcon(const char* type, BBitmap* icon);
+// Fills icon, a valid bitmap of 16 or 32 pixels a side, with the icon of
+// type (lower case): the PNG of that size that the desktop's icon theme
+// (or hicolor) has for it under its freedesktop name, else the kit's own.
+// B_ENTRY_NOT_FOUND when there is neither.
+status_t GetFileTypeIcon(const char* type, BBitmap* icon);

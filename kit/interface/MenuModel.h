@@ -55,6 +55,9 @@ public:
   static constexpr float SeparatorHeight = 8;
   static constexpr float ArrowWidth = 14;
   static constexpr float Border = 2;       // around a column menu
+  // The strips with the arrows at both ends of a menu taller than the
+  // screen, which scroll it.
+  static constexpr float ScrollArrowHeight = 14;
 
   std::vector<Entry> entries;
   menu_layout layout = B_ITEMS_IN_COLUMN;

@@ -1,6 +1,7 @@
 #include "MenuTracker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "AppDefs.h"
 #include "InterfaceDefs.h"
@@ -14,12 +15,17 @@ namespace {
 constexpr uint32 kStartMessage = 'mgo_';
 // How long the pointer rests on an item before its submenu opens.
 constexpr bigtime_t kSubmenuDelay = 150000;
+// How often a menu scrolls by an item while the pointer rests on one of its
+// scroll arrows.
+constexpr bigtime_t kScrollRepeat = 40000;
+// Items scrolled by a notch of the wheel.
+constexpr float kItemsPerNotch = 3;
 
 } // namespace
 
 MenuTracker::MenuTracker(Setup setup)
     : BLooper("menu tracker"), setup(std::move(setup)), sticky(this->setup.sticky),
-      submenuDeadline(B_INFINITE_TIMEOUT)
+      submenuDeadline(B_INFINITE_TIMEOUT), scrollDeadline(B_INFINITE_TIMEOUT)
 {
 }
 
@@ -65,6 +71,12 @@ void MenuTracker::MessageReceived(BMessage* message)
     if (located)
       OnUp(where);
     return;
+  case B_MOUSE_WHEEL_CHANGED: {
+    float delta = 0;
+    if (message->FindFloat("be:wheel_delta_y", &delta) == B_OK)
+      OnWheel(where, located, delta);
+    return;
+  }
   case B_KEY_DOWN: {
     const char* bytes = nullptr;
     if (message->FindString("bytes", &bytes) == B_OK)
@@ -78,14 +90,99 @@ void MenuTracker::MessageReceived(BMessage* message)
 
 bigtime_t MenuTracker::NextDeadline()
 {
-  return submenuDeadline;
+  return std::min(submenuDeadline, scrollDeadline);
 }
 
 void MenuTracker::DeadlineReached()
 {
-  submenuDeadline = B_INFINITE_TIMEOUT;
-  if (!ended && !levels.empty())
-    OpenSubmenu(static_cast<int32>(levels.size()) - 1);
+  const bigtime_t now = system_time();
+  if (scrollDeadline <= now) {
+    scrollDeadline = B_INFINITE_TIMEOUT;
+    if (!ended && scrollLevel >= 0 && scrollLevel < static_cast<int32>(levels.size())) {
+      const Level& open = levels[static_cast<std::size_t>(scrollLevel)];
+      ScrollTo(scrollLevel, open.scroll + static_cast<float>(scrollDirection) * ItemStep(open));
+      scrollDeadline = now + kScrollRepeat;
+    }
+  }
+  if (submenuDeadline <= now) {
+    submenuDeadline = B_INFINITE_TIMEOUT;
+    if (!ended && !levels.empty())
+      OpenSubmenu(static_cast<int32>(levels.size()) - 1);
+  }
+}
+
+int32 MenuTracker::EntryAt(const Level& level, BPoint where, int32* arrow) const
+{
+  BPoint local = where - level.frame.LeftTop();
+  if (arrow != nullptr)
+    *arrow = 0;
+  if (!level.scrolls)
+    return level.model->EntryAt(local);
+  const float strip = MenuModel::Border + MenuModel::ScrollArrowHeight;
+  if (local.y < strip || local.y > level.frame.Height() - strip) {
+    if (arrow != nullptr)
+      *arrow = local.y < strip ? -1 : 1;
+    return -1;
+  }
+  local.y += level.scroll - MenuModel::ScrollArrowHeight;
+  return level.model->EntryAt(local);
+}
+
+float MenuTracker::MaxScroll(const Level& level)
+{
+  if (!level.scrolls)
+    return 0;
+  return std::max(0.0f, level.model->bounds.Height() - level.frame.Height() +
+                            2 * MenuModel::ScrollArrowHeight);
+}
+
+float MenuTracker::ItemStep(const Level& level)
+{
+  const std::vector<BRect>& frames = level.model->frames;
+  return frames.empty() ? MenuModel::ScrollArrowHeight : frames.front().Height() + 1;
+}
+
+void MenuTracker::ScrollTo(int32 level, float offset)
+{
+  Level& open = levels[static_cast<std::size_t>(level)];
+  offset = std::clamp(std::round(offset), 0.0f, MaxScroll(open));
+  if (offset == open.scroll)
+    return;
+  // A submenu would no longer sit beside its item.
+  CloseAbove(level);
+  open.scroll = offset;
+  BMessage scroll(MenuWindow::ScrollMessage);
+  (void)scroll.AddFloat("offset", offset);
+  (void)open.window.SendMessage(&scroll);
+}
+
+void MenuTracker::ShowEntry(int32 level, int32 index)
+{
+  const Level& open = levels[static_cast<std::size_t>(level)];
+  if (!open.scrolls || index < 0)
+    return;
+  const BRect item = open.model->frames[static_cast<std::size_t>(index)];
+  const float shown = open.frame.Height() + 1 - 2 * MenuModel::ScrollArrowHeight;
+  // The menu's own edge comes with its first and last items.
+  const float top = item.top - MenuModel::Border <= 0 ? 0 : item.top;
+  const float bottom =
+    item.bottom + MenuModel::Border >= open.model->bounds.bottom ? open.model->bounds.bottom : item.bottom;
+  if (top < open.scroll)
+    ScrollTo(level, top);
+  else if (bottom > open.scroll + shown - 1)
+    ScrollTo(level, bottom - shown + 1);
+}
+
+void MenuTracker::OnWheel(BPoint where, bool located, float delta)
+{
+  if (levels.empty())
+    return;
+  int32 level = located ? LevelAt(where) : -1;
+  if (level < 0)
+    level = static_cast<int32>(levels.size()) - 1;
+  const Level& open = levels[static_cast<std::size_t>(level)];
+  if (open.scrolls)
+    ScrollTo(level, open.scroll + delta * kItemsPerNotch * ItemStep(open));
 }
 
 int32 MenuTracker::LevelAt(BPoint where) const
@@ -107,7 +204,17 @@ void MenuTracker::OnMoved(BPoint where)
 {
   if (const int32 level = LevelAt(where); level >= 0) {
     Level& open = levels[static_cast<std::size_t>(level)];
-    const int32 index = open.model->EntryAt(where - open.frame.LeftTop());
+    int32 arrow = 0;
+    const int32 index = EntryAt(open, where, &arrow);
+    // Resting on an arrow scrolls, one item at a time.
+    if (arrow == 0) {
+      scrollDeadline = B_INFINITE_TIMEOUT;
+    } else if (scrollLevel != level || scrollDirection != arrow ||
+               scrollDeadline == B_INFINITE_TIMEOUT) {
+      scrollLevel = level;
+      scrollDirection = arrow;
+      scrollDeadline = system_time() + kScrollRepeat;
+    }
     if (index == open.selected)
       return;
     CloseAbove(level);
@@ -120,6 +227,7 @@ void MenuTracker::OnMoved(BPoint where)
       submenuDeadline = system_time() + kSubmenuDelay;
     return;
   }
+  scrollDeadline = B_INFINITE_TIMEOUT;
   // Along the bar, another title opens its menu at once.
   if (const int32 title = TitleAt(where); title >= 0 && title != openTitle)
     OpenTitle(title);
@@ -148,7 +256,7 @@ void MenuTracker::OnUp(BPoint where)
 {
   if (const int32 level = LevelAt(where); level >= 0) {
     Level& open = levels[static_cast<std::size_t>(level)];
-    const int32 index = open.model->EntryAt(where - open.frame.LeftTop());
+    const int32 index = EntryAt(open, where);
     sticky = true;
     if (!open.model->Selectable(index))
       return;
@@ -248,18 +356,30 @@ void MenuTracker::OpenTitle(int32 index)
 
 void MenuTracker::Open(const MenuModel* model, BPoint leftTop)
 {
-  // Kept on the screen: moved back from its right and bottom edges.
+  // Kept on the screen: cut to its width, scrolling when taller than it,
+  // and moved back from its right and bottom edges.
   const BRect screen = server_port().ScreenFrame();
   BRect frame = model->bounds.OffsetToCopy(leftTop.x, leftTop.y);
+  bool scrolls = false;
   if (screen.IsValid()) {
+    if (frame.Width() > screen.Width())
+      frame.right = frame.left + screen.Width();
+    if (frame.Height() > screen.Height()) {
+      // Down from where it opens, clear of its title or item, unless that
+      // leaves it less than half the screen.
+      if (screen.bottom - frame.top < screen.Height() / 2 || frame.top < screen.top)
+        frame.top = screen.top;
+      frame.bottom = screen.bottom;
+      scrolls = true;
+    }
     if (frame.right > screen.right)
       frame.OffsetBy(screen.right - frame.right, 0);
     if (frame.bottom > screen.bottom)
       frame.OffsetBy(0, screen.bottom - frame.bottom);
     frame.OffsetTo(std::max(frame.left, screen.left), std::max(frame.top, screen.top));
   }
-  auto* window = new MenuWindow(frame.LeftTop(), setup.root, model, BMessenger(this));
-  levels.push_back({model, BMessenger(window), frame});
+  auto* window = new MenuWindow(frame, setup.root, model, BMessenger(this), scrolls);
+  levels.push_back({model, BMessenger(window), frame, -1, scrolls, 0});
   window->Show();
 }
 
@@ -272,7 +392,9 @@ void MenuTracker::OpenSubmenu(int32 level)
   const auto& entry = open.model->entries[static_cast<std::size_t>(open.selected)];
   if (entry.submenu == nullptr || level + 1 < static_cast<int32>(levels.size()))
     return;
-  const BRect item = open.model->frames[static_cast<std::size_t>(open.selected)];
+  BRect item = open.model->frames[static_cast<std::size_t>(open.selected)];
+  if (open.scrolls)
+    item.OffsetBy(0, MenuModel::ScrollArrowHeight - open.scroll);
   BPoint leftTop(open.frame.right - 1, open.frame.top + item.top - MenuModel::Border);
   // No room on the right: to the left of the menu instead.
   const BRect screen = server_port().ScreenFrame();
@@ -288,6 +410,8 @@ void MenuTracker::CloseAbove(int32 level)
     levels.pop_back();
   }
   submenuDeadline = B_INFINITE_TIMEOUT;
+  if (scrollLevel > level)
+    scrollDeadline = B_INFINITE_TIMEOUT;
 }
 
 void MenuTracker::Select(int32 level, int32 index)
@@ -296,6 +420,8 @@ void MenuTracker::Select(int32 level, int32 index)
   if (index == open.selected)
     return;
   open.selected = index;
+  // Before the selection, so that the window draws the item where it ends.
+  ShowEntry(level, index);
   BMessage select(MenuWindow::SelectMessage);
   (void)select.AddInt32("index", index);
   (void)open.window.SendMessage(&select);

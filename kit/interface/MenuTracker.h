@@ -3,7 +3,15 @@
 // Tracks the user through open menus: a looper of its own that opens each
 // menu in a popup window, follows the pointer and the keys that those
 // windows and the menu bar pass on (in screen coordinates), and ends with
-// a choice or none. It works from a copy of the menus only, so the thread
+// a choice or none.
+//
+// Menu windows stay on the screen. A menu taller than the screen reaches
+// from where it opens (or from the screen's top, when that leaves less than
+// half the screen) to the screen's bottom, shows as much as fits between two
+// scroll arrows and scrolls while the pointer rests
+// on an arrow, with the mouse wheel, and as the arrow keys select items out
+// of sight; one wider than the screen is cut at its width. A submenu with
+// no room on the right of its menu opens on the left. It works from a copy of the menus only, so the thread
 // that owns them (the menu bar's window) goes on drawing and pulsing, and
 // the caller of a synchronous BPopUpMenu::Go may wait on it.
 //
@@ -68,17 +76,31 @@ private:
   struct Level {
     const MenuModel* model;
     BMessenger window; // a MenuWindow, in its own thread
-    BRect frame;     // on the screen
+    BRect frame;     // on the screen: what shows of the menu
     int32 selected = -1;
+    bool scrolls = false;
+    float scroll = 0; // pixels of the menu scrolled out at the top
   };
 
   void OnMoved(BPoint where);
+  void OnWheel(BPoint where, bool located, float delta);
   void OnDown(BPoint where);
   void OnUp(BPoint where);
   void OnKey(const char* bytes);
 
   // The deepest open level under where, -1 for none.
   int32 LevelAt(BPoint where) const;
+  // The entry of the level under where (on the screen), -1 for none; arrow
+  // is -1 on the up arrow of a menu that scrolls, 1 on its down arrow and
+  // 0 elsewhere.
+  int32 EntryAt(const Level& level, BPoint where, int32* arrow = nullptr) const;
+  // Scrolls the level's menu to offset, within its ends; the submenus open
+  // from it close.
+  void ScrollTo(int32 level, float offset);
+  // Scrolls the level's menu so that the entry shows.
+  void ShowEntry(int32 level, int32 index);
+  static float MaxScroll(const Level& level);
+  static float ItemStep(const Level& level);
   // The bar's title under where, -1 for none.
   int32 TitleAt(BPoint where) const;
   void OpenTitle(int32 index);
@@ -96,5 +118,10 @@ private:
   int32 openTitle = -1;
   bool sticky;
   bigtime_t submenuDeadline; // the pointer rests on an item with a submenu
+  // The pointer rests on a scroll arrow of scrollLevel, which scrolls one
+  // step in scrollDirection at the deadline.
+  bigtime_t scrollDeadline;
+  int32 scrollLevel = -1;
+  int32 scrollDirection = 0;
   bool ended = false;
 };

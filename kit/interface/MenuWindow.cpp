@@ -3,10 +3,10 @@
 #include "MenuModel.h"
 #include "MenuView.h"
 
-MenuWindow::MenuWindow(BPoint leftTop, std::shared_ptr<const MenuModel> root,
-                       const MenuModel* model, BMessenger tracker)
-    : BWindow(model->bounds.OffsetToCopy(leftTop.x, leftTop.y), "menu", Popup::Yes),
-      view(new MenuView(std::move(root), model)), tracker(tracker)
+MenuWindow::MenuWindow(BRect frame, std::shared_ptr<const MenuModel> root,
+                       const MenuModel* model, BMessenger tracker, bool scrolls)
+    : BWindow(frame, "menu", Popup::Yes),
+      view(new MenuView(std::move(root), model, frame, scrolls)), tracker(tracker)
 {
   AddChild(view);
 }
@@ -19,6 +19,7 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
   case B_MOUSE_DOWN:
   case B_MOUSE_UP:
   case B_MOUSE_MOVED:
+  case B_MOUSE_WHEEL_CHANGED:
   case B_KEY_DOWN:
     // The tracker may have ended; then the window is on its way out too.
     (void)tracker.SendMessage(message);
@@ -27,6 +28,13 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
     int32 index = -1;
     if (message->FindInt32("index", &index) == B_OK)
       view->Select(index);
+    BWindow::DispatchMessage(message, handler);
+    return;
+  }
+  case ScrollMessage: {
+    float offset = 0;
+    if (message->FindFloat("offset", &offset) == B_OK)
+      view->ScrollTo(offset);
     BWindow::DispatchMessage(message, handler);
     return;
   }

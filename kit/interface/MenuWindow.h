@@ -1,8 +1,8 @@
 #pragma once
 
 // The popup window that shows one open menu. It takes no input itself:
-// every press, release, move and key it gets goes to the tracker, with the
-// pointer in screen coordinates.
+// every press, release, move, wheel turn and key it gets goes to the
+// tracker, with the pointer in screen coordinates.
 
 #include <memory>
 
@@ -16,10 +16,14 @@ class MenuWindow : public BWindow {
 public:
   // Selects an item: "index" (int32, -1 for none).
   static constexpr uint32 SelectMessage = 'msel';
+  // Scrolls a menu that scrolls: "offset" (float), pixels below the first
+  // item.
+  static constexpr uint32 ScrollMessage = 'mscl';
 
-  // At leftTop on the screen. model belongs to root.
-  MenuWindow(BPoint leftTop, std::shared_ptr<const MenuModel> root, const MenuModel* model,
-             BMessenger tracker);
+  // At frame on the screen, which shows all of the menu, or less when it
+  // scrolls. model belongs to root.
+  MenuWindow(BRect frame, std::shared_ptr<const MenuModel> root, const MenuModel* model,
+             BMessenger tracker, bool scrolls);
   ~MenuWindow() override;
 
   void DispatchMessage(BMessage* message, BHandler* handler) override;

@@ -30,6 +30,7 @@ struct InputEvent {
     MouseUp,
     MouseMoved,
     MouseExited,    // the pointer left the window; never during a press that began in it
+    MouseWheel,     // the wheel turned over the window: wheelDeltaX, wheelDeltaY
     KeyDown,
     KeyUp,
     Resized,        // the user or the window manager resized it: width, height
@@ -61,6 +62,9 @@ struct InputEvent {
   int32 buttons = 0;  // mouse events: the buttons held after the event
   int32 modifiers = 0;
   int32 clicks = 0;   // MouseDown: 1 for a single click, 2 for a double click...
+  // MouseWheel: notches turned, positive towards the user (down) and right.
+  float wheelDeltaX = 0;
+  float wheelDeltaY = 0;
   // Key events. key is the physical key as a USB HID usage code (0 for text
   // that came without a key). bytes is the UTF-8 text the key types; a key
   // that types none gives one byte: Return and Enter 0x0a, Backspace 0x08,

@@ -66,32 +66,41 @@ bool IsOwnSymbol(void* handle, void* address, int32 symbolType)
   return type == STT_OBJECT || type == STT_COMMON;
 }
 
+// The reason for the calling thread's last failed load.
+thread_local std::string lastLoadError;
+
+image_id Failed(image_id status, const char* why = nullptr)
+{
+  lastLoadError = why != nullptr ? why : strstatus(status);
+  return status;
+}
+
 } // namespace
 
 image_id load_add_on(const char* path)
 {
   if (path == nullptr || path[0] == '\0')
-    return B_BAD_VALUE;
+    return Failed(B_BAD_VALUE);
   std::string file = path;
   if (std::strchr(path, '/') == nullptr) {
     const std::string folder = ProgramFolder();
     if (folder.empty())
-      return B_ENTRY_NOT_FOUND;
+      return Failed(B_ENTRY_NOT_FOUND);
     file = folder + "add-ons/" + path;
   }
 
   struct stat node;
   if (stat(file.c_str(), &node) != 0)
-    return status_from_errno(errno);
+    return Failed(status_from_errno(errno));
   if (S_ISDIR(node.st_mode))
-    return B_IS_A_DIRECTORY;
+    return Failed(B_IS_A_DIRECTORY);
   // Opening a pipe or a device can block or have effects: only plain files.
   if (!S_ISREG(node.st_mode))
-    return B_BAD_VALUE;
+    return Failed(B_BAD_VALUE, "not a regular file");
 
   ImageHandle handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (handle == nullptr)
-    return B_NOT_AN_EXECUTABLE;
+    return Failed(B_NOT_AN_EXECUTABLE, dlerror());
   {
     LoadedImages& loaded = Loaded();
     std::scoped_lock lock(loaded.lock);
@@ -103,7 +112,12 @@ image_id load_add_on(const char* path)
   }
   // Out of ids. The image is closed here, outside the lock, since its
   // destructors may load add-ons themselves.
-  return B_NO_MEMORY;
+  return Failed(B_NO_MEMORY);
+}
+
+const char* load_add_on_error()
+{
+  return lastLoadError.c_str();
 }
 
 status_t unload_add_on(image_id image)

@@ -180,13 +180,14 @@ status_t ProcessorTimes::Update(bigtime_t readTime, system_info& info)
   }
 
   ++updates;
+  const bool clockAdvanced = !lastReadTime || readTime >= *lastReadTime;
   bool found = false;
   ForEachProcessor(text.data(), textLength, [&](uint64 number, uint64 idleTicks) {
     if (number >= processors.size() || processors[number].seenIn == updates)
       return;
     Processor& processor = processors[number];
     processor.seenIn = updates;
-    Track(processor, readTime, idleTicks);
+    Track(processor, readTime, idleTicks, clockAdvanced);
     found = true;
   });
   // Not a reading: every processor stays as it was, online ones included.
@@ -203,7 +204,8 @@ status_t ProcessorTimes::Update(bigtime_t readTime, system_info& info)
   return B_OK;
 }
 
-void ProcessorTimes::Track(Processor& processor, bigtime_t readTime, uint64 idleTicks)
+void ProcessorTimes::Track(Processor& processor, bigtime_t readTime, uint64 idleTicks,
+                           bool clockAdvanced)
 {
   const bigtime_t notIdle = SaturatingSub(readTime, TicksToMicroseconds(idleTicks));
   if (!processor.online) {
@@ -212,9 +214,14 @@ void ProcessorTimes::Track(Processor& processor, bigtime_t readTime, uint64 idle
     processor.online = true;
     return;
   }
+  const bigtime_t working = SaturatingSub(notIdle, processor.away);
+  if (clockAdvanced && working < SaturatingSub(processor.active, jumpAhead)) {
+    processor.active = working;
+    return;
+  }
   // The idle counters move in whole ticks and per-processor iowait can step
   // back; keeping the highest value leaves no bias behind.
-  processor.active = std::max(processor.active, SaturatingSub(notIdle, processor.away));
+  processor.active = std::max(processor.active, working);
 }
 
 void ProcessorTimes::Report(system_info& info) const

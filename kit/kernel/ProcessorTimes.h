@@ -7,7 +7,11 @@
 // iowait time: on a tickless kernel the idle counters are exact, while the
 // work fields are samples taken by the scheduler tick and miss loads that run
 // in step with it. A processor whose line is missing (offline) keeps its
-// working time, and the time it was away never counts as work.
+// working time, and the time it was away never counts as work. The working
+// time reported never decreases, but for one case: idle counters that leap
+// ahead of the clock by more than their ticks and the read's timing explain
+// have jumped, and the working time drops to what they say, so that a reader
+// sees the counters go back and starts anew.
 //
 // Not thread-safe: the caller serialises every call.
 
@@ -55,14 +59,20 @@ public:
   [[nodiscard]] status_t Update(bigtime_t readTime, system_info& info);
 
 private:
+  // How far the working time may fall behind what was reported before the
+  // counters count as jumped: ten ticks, far more than tick rounding and
+  // a read held up between the read and its clock leave.
+  static constexpr bigtime_t jumpAhead = 100'000;
+
   struct Processor {
-    bigtime_t active = 0; // the working time reported; never decreases
+    bigtime_t active = 0; // the working time reported
     bigtime_t away = 0;   // time since boot that is neither idle nor work
     uint64 seenIn = 0;    // the update that last found its line
     bool online = true;   // found by the previous update; assumed at first
   };
 
-  void Track(Processor& processor, bigtime_t readTime, uint64 idleTicks);
+  // clockAdvanced: readTime is not before the previous update's.
+  void Track(Processor& processor, bigtime_t readTime, uint64 idleTicks, bool clockAdvanced);
   void Report(system_info& info) const;
   bigtime_t TicksToMicroseconds(uint64 ticks) const;
 

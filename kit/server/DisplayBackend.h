@@ -35,6 +35,7 @@ struct BackendEvent {
     MouseUp,
     MouseMoved,
     MouseLeft,      // the pointer left the window for no window of ours
+    MouseWheel,     // input.wheelDeltaX, input.wheelDeltaY
     KeyDown,
     KeyUp,
     Resized,        // by the user or the window manager: input.width, input.height

@@ -62,6 +62,11 @@ void InputRouter::Route(const BackendEvent& event)
   case Kind::MouseMoved:
     RouteMouseMoved(event);
     return;
+  case Kind::MouseWheel:
+    // To the window under the pointer, or the pressed one during a press.
+    if (pressing ? pressedWindow != 0 : IsShown(event.window) && !Blocked(event.window))
+      DeliverMouse(pressing ? pressedWindow : event.window, InputEvent::Kind::MouseWheel, event);
+    return;
   case Kind::MouseLeft:
     if (!pressing && pointerWindow != 0 && event.window == pointerWindow)
       DeliverMouse(std::exchange(pointerWindow, 0), InputEvent::Kind::MouseExited, event);

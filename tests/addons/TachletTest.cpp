@@ -184,9 +184,7 @@ TEST_F(Tachlet, EveryReadingIsFiniteAndWithinRange)
     const float value = info.GetValue(index);
     EXPECT_TRUE(std::isfinite(value));
     EXPECT_GE(value, 0.0f);
-    // The idle counters move in whole ticks: over 300 ms a reading can pass
-    // 100 by a few points.
-    EXPECT_LE(value, 110.0f);
+    EXPECT_LE(value, 100.0f);
   }
 }
 

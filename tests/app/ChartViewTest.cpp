@@ -195,9 +195,10 @@ TEST(ChartView, BackgroundGreyFollowsTheNewestSample)
     {"far above the top", -1e30f, 255},
     {"a negative reading", 1.5f, 192},
     {"far below", 1e30f, 192},
-    // Non-finite samples (a top value of 0) carry no position: the bottom.
+    // NaN carries no position: a reading of 0. An infinite reading (or
+    // one whose scaling overflows) is a full chart.
     {"NaN", nan, 192},
-    {"infinite above", -inf, 192},
+    {"infinite above", -inf, 255},
     {"infinite below", inf, 192},
   };
   for (const Case& c : cases) {
@@ -254,8 +255,8 @@ TEST(ChartView, VerticesStayInsideTheBitmapAndTheBuffer)
      185, 202,
      {{1, BPoint(199, 185)}, {2, BPoint(198, 0)}, {3, BPoint(197, 185)}, {4, BPoint(196, 0)},
       {5, BPoint(195, 0)}, {6, BPoint(194, 185)}}},
-    {"non-finite samples lie on the bottom", {inf, nan, -inf, 0}, 200, 185, 202,
-     {{1, BPoint(199, 185)}, {2, BPoint(198, 185)}, {3, BPoint(197, 185)}}},
+    {"NaN lies on the bottom, infinite samples at the ends", {inf, nan, -inf, 0}, 200, 185, 202,
+     {{1, BPoint(199, 0)}, {2, BPoint(198, 185)}, {3, BPoint(197, 185)}}},
     {"one pixel wide", {0, 0, 0}, 1, 1, 3, {{0, BPoint(0, 1)}, {1, BPoint(0, 0)}, {2, BPoint(0, 1)}}},
     {"exactly as wide as the buffer allows", full, 1598, 100, 1600,
      {{1, BPoint(1597, 50)}, {1598, BPoint(0, 50)}, {1599, BPoint(0, 100)}}},
@@ -518,12 +519,21 @@ TEST_F(ChartWindowTest, PresentedFrameIsRedBelowTheCurveAndGreyAbove)
        {226, 107, grey224}, {226, 108, red},                  // age 5, 50
        {131, 15, grey224}, {131, 198, grey224},
      }},
-    {"a top value of 0 draws every sample on the bottom",
+    // Over a top value of 0 a positive reading is too large to scale and
+    // fills its column; zero (NaN) and negative readings lie on the bottom.
+    {"a top value of 0",
      0,
      {5, 0, -5, 5, 0},
      229,
-     {{229, 15, grey192}, {229, 198, grey192}, {228, 198, grey192}, {227, 198, grey192},
-      {226, 198, grey192}, {131, 100, grey192}}},
+     {{229, 15, grey192}, {229, 198, grey192}, {228, 198, grey192}, {227, 16, red},
+      {227, 198, red}, {226, 198, grey192}, {131, 100, grey192}}},
+    // +inf, and a reading whose division by the top value overflows, fill
+    // their columns.
+    {"readings too large to scale",
+     1e-3f,
+     {inf, 3e38f, 0, 0},
+     229,
+     {{229, 16, red}, {229, 198, red}, {228, 16, red}, {228, 198, red}, {227, 100, grey192}}},
     {"readings far outside the scale",
      100,
      {1e30f, -1e30f, 1e30f, 1e30f},

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -597,15 +599,21 @@ TEST(ProgramTest, QuitAsksTheApplicationWhichClosesTheWindow)
 
 // Runs a copy of this test program in folder, where it finds the add-on
 // folder made there, as the child test below, and returns what the child
-// wrote between its markers.
-std::string RunCopy(const fs::path& folder)
+// wrote between its markers; what it wrote on standard error goes to
+// errors, when given, and is otherwise taken as its output.
+std::string RunCopy(const fs::path& folder, std::string* errors = nullptr)
 {
   const fs::path copy = folder / "app_window_tests";
   fs::copy_file("/proc/self/exe", copy);
   fs::permissions(copy, fs::perms::owner_all);
-  const std::string command = copy.string() +
+  const fs::path errorFile = folder / "errors";
+  // Standard error holds the program's own lines alone.
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  const std::string command = "LSAN_OPTIONS='" + std::string(leaks != nullptr ? leaks : "") +
+                              ":print_suppressions=0' " + copy.string() +
                               " --gtest_also_run_disabled_tests"
-                              " --gtest_filter=RegistryChild.DISABLED_Run 2>&1";
+                              " --gtest_filter=RegistryChild.DISABLED_Run " +
+                              (errors != nullptr ? "2>" + errorFile.string() : "2>&1");
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
     return "popen failed";
@@ -614,6 +622,10 @@ std::string RunCopy(const fs::path& folder)
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     output.append(buffer, got);
   const int status = pclose(pipe);
+  if (errors != nullptr) {
+    std::ifstream file(errorFile);
+    *errors = std::string(std::istreambuf_iterator<char>(file), {});
+  }
   const size_t begin = output.find("--- child begins\n");
   const size_t end = output.find("--- child ends\n");
   if (status != 0 || begin == std::string::npos || end == std::string::npos)
@@ -643,6 +655,7 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
     std::function<void(const fs::path& addons)> fill; // null: no add-on folder
     std::vector<std::string> commands;
     std::string output;
+    std::string errors = "";
   };
   const std::string empty = "TarvoWin::TarvoWin()\nAdd: \nRemove: \nTarvoWin::~TarvoWin()\n";
   const Case cases[] = {
@@ -679,7 +692,10 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
        "  Add requested for 0\n  Add requested for 3\n"
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}, Greek {Alpha ADD 3, Beta ADD 5}, "
        "Hebrew {Aleph ADD 4}\nRemove: \ncharts:\n"
-       "TarvoWin::~TarvoWin()\n"},
+       "TarvoWin::~TarvoWin()\n",
+     "Vantler: add-on Spare: skipped, no function GetInfoClass\n"
+     "Vantler: add-on ThreeInfos: no chart, not loadable: No such file or directory\n"
+     "Vantler: add-on TwoCategories: no chart, no function GetInfoClass\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -694,7 +710,157 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
       for (const std::string& command : c.commands)
         commands << command << "\n";
     }
-    EXPECT_EQ(RunCopy(folder.path), c.output);
+    std::string errors;
+    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
+// A fixture add-on or file: this test's own, or one of the tests' add-on
+// folder.
+fs::path Fixture(const std::string& leaf)
+{
+  if (fs::path own = AddOnPath(leaf); fs::exists(own))
+    return own;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "add-ons" / leaf;
+}
+
+// Add-ons that break the contract, each beside a sound one: the program
+// starts, the sound add-on works, standard output holds the trace of what
+// remains and standard error says what was skipped, and why.
+TEST(RegistryFolderTest, HostileAddOns)
+{
+  struct Case {
+    const char* name;
+    std::vector<const char*> addons; // besides ThreeInfos
+    std::vector<std::string> commands;
+    std::string output;
+    std::string errors; // "@" stands for the add-on folder
+  };
+  const std::vector<Row> threeInfos = {{"ThreeInfos", "First", "Fixture", 0},
+                                       {"ThreeInfos", "Second", "Fixture", 1},
+                                       {"ThreeInfos", "Third", "Fixture", 2}};
+  const auto with = [&](std::vector<Row> before) {
+    before.insert(before.end(), threeInfos.begin(), threeInfos.end());
+    return Dump(before);
+  };
+  // What an 'ADD' writes that makes the charts-th chart.
+  const auto added = [](int32 n, const char* name, int32 index, int charts) {
+    std::string trace = "  Add requested for " + std::to_string(n) + "\n  Adding " + name + "[" +
+                        std::to_string(index) + "] ... \nChartView::ChartView()\n"
+                        "CircArray::CircArray(int)\ninfoIndex = " + std::to_string(index) +
+                        "\nTarvoWin::RedoChartViews()\n";
+    for (int i = 0; i < charts; ++i)
+      trace += "ChartView::AttachedToWindow()\nChartView::RedoLabels()\n";
+    return trace;
+  };
+  const auto closed = [](int charts) {
+    std::string trace = "TarvoWin::~TarvoWin()\n";
+    for (int i = 0; i < charts; ++i)
+      trace += "ChartView::~ChartView()\nDestructing CircArray...\n";
+    return trace;
+  };
+  const std::string start = "TarvoWin::TarvoWin()\n";
+  const std::string fixture = "Addon ThreeInfos has 3 sub units \n";
+  const Case cases[] = {
+    {"an info without a name", {"NullName"}, {"ADD 0", "ADD 1"},
+     start + "Addon NullName has 2 sub units \n" + fixture +
+       with({{"NullName", "Named", "Hostile", 0}}) +
+       "Add: Hostile {Named ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
+       added(0, "Named", 0, 1) + added(1, "First", 0, 2) +
+       "Add: Fixture {Second ADD 2, Third ADD 3}\nRemove: Hostile {Named REM 0}, "
+       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.99\nchart 1: 0.99\n" + closed(2),
+     "Vantler: add-on NullName: info 1 skipped, it has no name\n"},
+    {"an info without a category", {"NullCategory"}, {"ADD 0", "ADD 1"},
+     start + "Addon NullCategory has 2 sub units \n" + fixture +
+       with({{"NullCategory", "Housed", "Hostile", 1}}) +
+       "Add: Hostile {Housed ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
+       added(0, "Housed", 1, 1) + added(1, "First", 0, 2) +
+       "Add: Fixture {Second ADD 2, Third ADD 3}\nRemove: Hostile {Housed REM 0}, "
+       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.89\nchart 1: 0.99\n" + closed(2),
+     "Vantler: add-on NullCategory: info 0 skipped, it has no category\n"},
+    // The menus read the texts after the scan has unloaded the image.
+    {"texts in the add-on's static data", {"StaticTexts"}, {"ADD 3", "ADD 0"},
+     start + "Addon StaticTexts has 1 sub units \n" + fixture +
+       with({{"StaticTexts", "Static", "Hostile", 0}}) +
+       "Add: Hostile {Static ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
+       added(3, "Third", 2, 1) + added(0, "Static", 0, 2) +
+       "Add: Fixture {First ADD 1, Second ADD 2}\nRemove: Hostile {Static REM 0}, "
+       "Fixture {Third REM 3}\ncharts: 3 0\nchart 3: 0.79\nchart 0: 0.5\n" + closed(2),
+     ""},
+    {"a factory that throws", {"ThrowingFactory"}, {"ADD 0"},
+     start + fixture + Dump(threeInfos) +
+       "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
+       added(0, "First", 0, 1) +
+       "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
+       "chart 0: 0.99\n" + closed(1),
+     "Vantler: add-on ThrowingFactory: GetInfoClass threw: the factory gave up\n"},
+    // The history keeps the samples as they came; the reading that threw
+    // counts as 0.
+    {"readings that throw, are infinite or too large to scale", {"HostileValues"},
+     {"ADD 0", "ADD 1", "ADD 2", "ADD 3", "wait 300"},
+     start + "Addon HostileValues has 3 sub units \n" + fixture +
+       with({{"HostileValues", "Throwing", "Hostile", 0},
+             {"HostileValues", "Infinite", "Hostile", 1},
+             {"HostileValues", "Huge", "Hostile", 2}}) +
+       "Add: Hostile {Throwing ADD 0, Infinite ADD 1, Huge ADD 2}, "
+       "Fixture {First ADD 3, Second ADD 4, Third ADD 5}\nRemove: \n" +
+       added(0, "Throwing", 0, 1) + added(1, "Infinite", 1, 2) + added(2, "Huge", 2, 3) +
+       added(3, "First", 0, 4) +
+       "Add: Fixture {Second ADD 4, Third ADD 5}\nRemove: Hostile {Throwing REM 0, "
+       "Infinite REM 1, Huge REM 2}, Fixture {First REM 3}\ncharts: 0 1 2 3\n"
+       "chart 0: 1\nchart 1: -inf\nchart 2: -inf\nchart 3: 0.99\n" + closed(4),
+     "Vantler: the info \"Throwing\" failed to give a reading; its chart shows 0 instead\n"},
+    // Spare (Tangle, one info) takes the place of ThreeInfos, whose second
+    // info is then no longer there; Spare itself is gone.
+    {"an add-on replaced by one with fewer infos", {"Spare"},
+     {"rename Spare ThreeInfos", "ADD 2", "ADD 0"},
+     start + "Addon Spare has 1 sub units \n" + fixture + with({{"Spare", "Greek", "Fixture", 0}}) +
+       "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n"
+       "  Add requested for 2\n  Adding Second[1] ... \n  Add requested for 0\n"
+       "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \ncharts:\n" +
+       closed(0),
+     "Vantler: add-on ThreeInfos: no chart, it no longer offers info 1\n"
+     "Vantler: add-on Spare: no chart, not loadable: No such file or directory\n"},
+    {"files that are no add-ons",
+     {"ReadMe.txt", "Folder", "NoFactory", "NullFactory", "FactoryIsData"}, {"ADD 0"},
+     start + fixture + Dump(threeInfos) +
+       "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
+       added(0, "First", 0, 1) +
+       "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
+       "chart 0: 0.99\n" + closed(1),
+     "Vantler: add-on FactoryIsData: skipped, no function GetInfoClass\n"
+     "Vantler: add-on Folder: skipped, not loadable: Is a directory\n"
+     "Vantler: add-on NoFactory: skipped, no function GetInfoClass\n"
+     "Vantler: add-on NullFactory: GetInfoClass gave no object\n"
+     "Vantler: add-on ReadMe.txt: skipped, not loadable: @/ReadMe.txt: invalid ELF header\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path addons = folder.path / "add-ons";
+    fs::create_directory(addons);
+    fs::copy_file(AddOnPath("ThreeInfos"), addons / "ThreeInfos");
+    for (const std::string addon : c.addons) {
+      if (addon == "Folder")
+        fs::create_directory(addons / addon);
+      else if (addon == "Spare")
+        fs::copy_file(Fixture("Tangle"), addons / addon);
+      else
+        fs::copy_file(Fixture(addon), addons / addon);
+    }
+    std::ofstream commands(folder.path / "commands");
+    for (const std::string& command : c.commands)
+      commands << command << "\n";
+    commands.close();
+    std::string errors;
+    const std::string output = RunCopy(folder.path, &errors);
+    EXPECT_EQ(output, c.output);
+    std::string want = c.errors;
+    for (size_t at; (at = want.find('@')) != std::string::npos;)
+      want.replace(at, 1, addons.string());
+    EXPECT_EQ(errors, want);
   }
 }
 
@@ -720,6 +886,8 @@ TEST(RegistryChild, DISABLED_Run)
         fs::remove(folder / "add-ons" / a);
       } else if (verb == "rename" && commands >> a >> b) {
         fs::rename(folder / "add-ons" / a, folder / "add-ons" / b);
+      } else if (verb == "wait" && commands >> a) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
       } else if ((verb == "ADD" || verb == "REM") && commands >> a) {
         const BMessage message = Numbered(verb == "ADD" ? 'ADD' : 'REM', std::stoi(a));
         EXPECT_EQ(window->PostMessage(&message), B_OK);
@@ -733,6 +901,9 @@ TEST(RegistryChild, DISABLED_Run)
       for (int32 n : window->ChartOrder())
         std::cout << " " << n;
       std::cout << std::endl;
+      // The newest sample of each, as it was taken.
+      for (int32 n : window->ChartOrder())
+        std::cout << "chart " << n << ": " << window->Entries()[n].chart->History()[0] << "\n";
     });
   }
   QuitWindow(window);

@@ -66,6 +66,7 @@ std::string Describe(const InputEvent& event)
   case Kind::MouseUp: return at("MouseUp");
   case Kind::MouseMoved: return at("MouseMoved");
   case Kind::MouseExited: return "MouseExited";
+  case Kind::MouseWheel: return at("MouseWheel");
   case Kind::KeyDown: return "KeyDown " + hex(event.bytes);
   case Kind::KeyUp: return "KeyUp " + hex(event.bytes);
   case Kind::Resized:

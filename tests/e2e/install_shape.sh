@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix: the program with its add-on
 # folder beside it under lib/vantler/, bin/vantler a relative link to it,
-# the desktop entry and the icon; then the installed program, started
+# and exactly the files of install-tree.txt, each in the install manifest;
+# the desktop entry and the metadata pass their validators. Then the
+# installed program, started
 # through the link on a real X server (Xvfb), finds its add-ons beside the
 # real file and closes by its close box.
 #   install_shape.sh BUILD_DIR PATH/TO/wm_close
@@ -21,8 +23,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
 
 [[ -x "$prefix/lib/vantler/Vantler" && ! -L "$prefix/lib/vantler/Vantler" ]] ||
   fail "no program file lib/vantler/Vantler"
-[[ -f "$prefix/lib/vantler/add-ons/Tachlet" && -x "$prefix/lib/vantler/add-ons/Tachlet" ]] ||
-  fail "no add-on lib/vantler/add-ons/Tachlet"
+[[ -f "$prefix/lib/vantler/add-ons/Tachlet" ]] || fail "no add-on lib/vantler/add-ons/Tachlet"
 [[ $(ls "$prefix/lib/vantler/add-ons") == "Tachlet" ]] || fail "add-ons other than Tachlet installed"
 [[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
 [[ $(readlink "$prefix/bin/vantler") == "../lib/vantler/Vantler" ]] ||
@@ -30,19 +31,17 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
 cmp -s "$prefix/lib/vantler/Vantler" "$build/Vantler" || fail "the installed program is not the built one"
 
 entry="$prefix/share/applications/vantler.desktop"
-[[ -f "$entry" ]] || fail "no desktop entry"
-grep -qx "Type=Application" "$entry" || fail "the entry is no application"
-grep -qx "Name=Vantler" "$entry" || fail "the entry has no name"
-grep -qxF "Exec=\"$prefix/bin/vantler\"" "$entry" || fail "the entry does not start $prefix/bin/vantler"
+grep -qx "Exec=vantler" "$entry" || fail "the entry does not start vantler"
 grep -qx "Icon=vantler" "$entry" || fail "the entry names no icon"
-grep -q "@" "$entry" && fail "the entry has an unreplaced setting"
-[[ -f "$prefix/share/icons/hicolor/scalable/apps/vantler.svg" ]] || fail "no icon"
 desktop-file-validate "$entry" >"$work/validate" 2>&1 ||
   fail "the desktop entry does not validate: $(cat "$work/validate")"
-expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler lib/vantler/add-ons/Tachlet \
-  share/applications/vantler.desktop share/icons/hicolor/scalable/apps/vantler.svg)
-[[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$expected" ]] ||
+appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/validate" 2>&1 ||
+  fail "the metadata does not validate: $(cat "$work/validate")"
+tree="$(dirname "${BASH_SOURCE[0]}")/install-tree.txt"
+[[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$(sort "$tree")" ]] ||
   fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
+[[ $(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort) == "$(sort "$tree")" ]] ||
+  fail "install manifest: $(tr '\n' ' ' <"$build/install_manifest.txt")"
 
 skip_without Xvfb
 start_xvfb

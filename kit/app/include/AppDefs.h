@@ -42,6 +42,5 @@ enum : uint32 {
 // A timeout that never expires.
 inline constexpr bigtime_t B_INFINITE_TIMEOUT = std::numeric_limits<bigtime_t>::max();
 
-// Room for a MIME type string such as an application signature, terminating
-// NUL included.
-inline constexpr int32 B_MIME_TYPE_LENGTH = 256;
+// B_MIME_TYPE_LENGTH, the room for a signature, comes from the storage kit.
+#include "MimeType.h"

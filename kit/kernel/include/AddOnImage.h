@@ -22,6 +22,11 @@ enum : int32 {
 // (B_NOT_AN_EXECUTABLE). Each successful load needs its own unload_add_on.
 [[nodiscard]] image_id load_add_on(const char* path);
 
+// Why the calling thread's last failed load_add_on failed: the dynamic
+// loader's own words (a missing library it needs, a wrong architecture...)
+// when it refused the file, the status's text otherwise.
+const char* load_add_on_error();
+
 // Unloads the image; its code and data may be gone afterwards. B_BAD_IMAGE_ID
 // for an id that names no loaded image.
 [[nodiscard]] status_t unload_add_on(image_id image);

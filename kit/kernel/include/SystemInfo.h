@@ -11,8 +11,10 @@
 constexpr int32 B_MAX_CPU_COUNT = 1024;
 
 struct cpu_info {
-  // Microseconds this processor has worked since boot. Never decreases; it
-  // stands still while the processor is offline.
+  // Microseconds this processor has worked since boot. It stands still
+  // while the processor is offline, and never decreases unless the kernel's
+  // counters jump (its idle time leaping ahead of the clock): then it goes
+  // back, and a rate taken across the jump means nothing.
   bigtime_t active_time;
 };
 

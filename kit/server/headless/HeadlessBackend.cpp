@@ -92,12 +92,13 @@ void HeadlessBackend::Inject(BackendEvent event)
 }
 
 void HeadlessBackend::InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where,
-                                  int32 pressed, int32 released, int32 clicks)
+                                  int32 pressed, int32 released, int32 clicks, float wheelDeltaY)
 {
   BackendEvent event;
   event.kind = kind;
   event.window = window;
   event.input.clicks = clicks;
+  event.input.wheelDeltaY = wheelDeltaY;
   event.input.when = MonotonicNow();
   {
     std::scoped_lock guard(lock);
@@ -123,6 +124,11 @@ void HeadlessBackend::InjectMouseUp(int32 window, BPoint where, int32 buttons)
 void HeadlessBackend::InjectMouseMoved(int32 window, BPoint where)
 {
   InjectMouse(BackendEvent::Kind::MouseMoved, window, where, 0, 0, 0);
+}
+
+void HeadlessBackend::InjectMouseWheel(int32 window, BPoint where, float deltaY)
+{
+  InjectMouse(BackendEvent::Kind::MouseWheel, window, where, 0, 0, 0, deltaY);
 }
 
 void HeadlessBackend::InjectMouseLeft(int32 window)

@@ -91,6 +91,8 @@ public:
   void InjectMouseMoved(int32 window, BPoint where);
   // The pointer left the window for a place with no window.
   void InjectMouseLeft(int32 window);
+  // The wheel turned by deltaY notches (positive: down) with the pointer at where.
+  void InjectMouseWheel(int32 window, BPoint where, float deltaY);
   void InjectKeyDown(int32 window, const char* bytes, int32 key = 0, int32 modifiers = 0);
   void InjectKeyUp(int32 window, const char* bytes, int32 key = 0, int32 modifiers = 0);
   // As the user does: the window takes the new size, then the server hears.
@@ -170,7 +172,7 @@ private:
   static void FitPixels(Window& window);
   void Inject(BackendEvent event);
   void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
-                   int32 released, int32 clicks);
+                   int32 released, int32 clicks, float wheelDeltaY = 0);
   void InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes, int32 key,
                  int32 modifiers);
 

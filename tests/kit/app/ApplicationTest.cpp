@@ -5,6 +5,7 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <MimeType.h>
 #include <Path.h>
 #include <Roster.h>
 
@@ -22,6 +23,7 @@
 
 #include "ApplicationDriver.h"
 #include "HeadlessBackend.h"
+#include "Journal.h"
 #include "Waiter.h"
 
 namespace {
@@ -38,29 +40,6 @@ std::string Code(uint32 what)
   return {static_cast<char>(what >> 24), static_cast<char>(what >> 16),
           static_cast<char>(what >> 8), static_cast<char>(what)};
 }
-
-// What happened, in order, across the application and its loopers.
-struct Journal {
-  Waiter waiter;
-  std::vector<std::string> events;
-
-  void Add(std::string event)
-  {
-    waiter.Update([&] { events.push_back(std::move(event)); });
-  }
-  bool Has(const std::string& event)
-  {
-    for (const std::string& e : events) {
-      if (e == event)
-        return true;
-    }
-    return false;
-  }
-  [[nodiscard]] bool WaitFor(const std::string& event)
-  {
-    return waiter.WaitUntil([&] { return Has(event); });
-  }
-};
 
 class TestApp : public BApplication {
 public:
@@ -295,6 +274,11 @@ TEST(Application, GetAppInfoNamesTheProgramFile)
   ASSERT_EQ(entry.GetPath(&path), B_OK);
   EXPECT_TRUE(SameFile(path.Path(), "/proc/self/exe")) << path.Path();
   EXPECT_STREQ(before.ref.name, "app_kit_tests");
+  // The MIME database knows the program file by the signature, for its
+  // icons.
+  entry_ref hint;
+  ASSERT_EQ(BMimeType(kSignature).GetAppHint(&hint), B_OK);
+  EXPECT_TRUE(hint == before.ref);
   // Its folder holds the add-on folder the program looks in.
   BEntry folder;
   ASSERT_EQ(entry.GetParent(&folder), B_OK);

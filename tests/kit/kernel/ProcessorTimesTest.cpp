@@ -261,6 +261,24 @@ TEST_F(ProcessorTimesTest, IdleStepsBackNeitherLowerTheTimeNorLeaveABias)
   }
 }
 
+TEST_F(ProcessorTimesTest, IdleCountersThatLeapAheadOfTheClockStartOverLower)
+{
+  Write(possiblePath, "0\n");
+  ProcessorTimes times(statPath.c_str(), possiblePath.c_str());
+  // A tenth of a second apart: idle leaps by ten minutes at the third
+  // reading, then counts on from there.
+  const uint64 idleTicks[] = {600, 605, 60605, 60610};
+  const bigtime_t want[] = {10 * second - Ticks(600), 10 * second + second / 10 - Ticks(605),
+                            10 * second + 2 * second / 10 - Ticks(60605),
+                            10 * second + 3 * second / 10 - Ticks(60610)};
+  for (size_t i = 0; i < std::size(idleTicks); ++i) {
+    SCOPED_TRACE("reading " + std::to_string(i));
+    Write(statPath, Line(0, idleTicks[i], 0));
+    const bigtime_t now = 10 * second + static_cast<bigtime_t>(i) * second / 10;
+    EXPECT_EQ(Take(times, now).cpu_infos[0].active_time, want[i]);
+  }
+}
+
 TEST_F(ProcessorTimesTest, HugeCountersAndTimesStayDefined)
 {
   Write(possiblePath, "0-2\n");

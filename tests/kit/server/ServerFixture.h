@@ -52,6 +52,7 @@ inline std::string Describe(const InputEvent& event)
   case Kind::MouseUp: return at("MouseUp");
   case Kind::MouseMoved: return at("MouseMoved");
   case Kind::MouseExited: return "MouseExited";
+  case Kind::MouseWheel: return at("MouseWheel") + " dy" + std::to_string(static_cast<int>(event.wheelDeltaY));
   case Kind::KeyDown: return std::string("KeyDown ") + event.bytes.String();
   case Kind::KeyUp: return std::string("KeyUp ") + event.bytes.String();
   case Kind::Resized:
