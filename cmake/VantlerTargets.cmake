@@ -26,7 +26,13 @@ function(vantler_addon name)
   # Unique symbols (inline statics, template statics) would pin the image in
   # memory and defeat unload_add_on; static kit code must not leak out either.
   target_compile_options(${name} PRIVATE -fno-gnu-unique)
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  # The standard library's templates are declared with default visibility,
+  # so what an add-on instantiates of them would be exported but for the
+  # version script.
+  set(exports "${PROJECT_SOURCE_DIR}/addons/kit/exports.map")
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs
+                      "-Wl,--version-script=${exports}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${exports}")
   target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
 endfunction()
 
