@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: the program with its add-on
+# `cmake --install` into a scratch prefix: the program with its add-ons
 # folder beside it under lib/vantler/, bin/vantler a relative link to it,
 # the desktop entry and the icon; then the installed program, started
 # through the link on a real X server (Xvfb), finds its add-ons beside the
@@ -23,7 +23,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
   fail "no program file lib/vantler/Vantler"
 [[ -f "$prefix/lib/vantler/add-ons/Tachlet" && -x "$prefix/lib/vantler/add-ons/Tachlet" ]] ||
   fail "no add-on lib/vantler/add-ons/Tachlet"
-[[ $(ls "$prefix/lib/vantler/add-ons") == "Tachlet" ]] || fail "add-ons other than Tachlet installed"
+addons="Disk Memory Network Tachlet Temperature Threads"
+[[ $(ls "$prefix/lib/vantler/add-ons" | tr '\n' ' ') == "$addons " ]] ||
+  fail "add-ons installed: $(ls "$prefix/lib/vantler/add-ons" | tr '\n' ' ')"
 [[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
 [[ $(readlink "$prefix/bin/vantler") == "../lib/vantler/Vantler" ]] ||
   fail "bin/vantler points to $(readlink "$prefix/bin/vantler")"
@@ -39,8 +41,15 @@ grep -q "@" "$entry" && fail "the entry has an unreplaced setting"
 [[ -f "$prefix/share/icons/hicolor/scalable/apps/vantler.svg" ]] || fail "no icon"
 desktop-file-validate "$entry" >"$work/validate" 2>&1 ||
   fail "the desktop entry does not validate: $(cat "$work/validate")"
-expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler lib/vantler/add-ons/Tachlet \
-  share/applications/vantler.desktop share/icons/hicolor/scalable/apps/vantler.svg)
+addon_files=()
+for addon in $addons; do addon_files+=("lib/vantler/add-ons/$addon"); done
+# Beside the program, what an add-on built elsewhere needs: the contract and
+# the add-on kit's headers and archives, their export list and pkg-config file.
+expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler "${addon_files[@]}" \
+  include/vantler/{AddOnInfo,CounterRate,FileText,KeptOpenFile,MasterTarvoInfo,NameList,SystemRoot,TextScan}.h \
+  lib/libvantler-addon.a lib/libvantler-contract.a lib/pkgconfig/vantler-addon.pc \
+  share/vantler-addon/exports.map \
+  share/applications/vantler.desktop share/icons/hicolor/scalable/apps/vantler.svg | sort)
 [[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$expected" ]] ||
   fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
 
