@@ -73,7 +73,6 @@ diff -u "$work/expected" "$work/out" >&2 || fail "start-up trace"
 layout
 read -r bar_bottom < <(awk '$1 == "bar" {print $2}' "$work/places")
 read -r font < <(awk '$1 == "font" {print $2}' "$work/places")
-area_top=$((origin_y + ${bar_bottom%.*} + 15))
 status_top=$(awk -v o="$origin_y" -v f="$font" 'BEGIN { printf "%d", o + 301 - (f + 4) + 0.5 }')
 # The lowest row of the chart area, where any reading above 0 is red.
 bottom=$((status_top - 2))
@@ -86,7 +85,6 @@ row_of() {
   fail "no info named $1"
 }
 memory=$(row_of "Memory used")
-loopback=$(row_of "lo receive")
 
 # One chart across the window: its curve starts at the right edge and grows
 # leftwards, one column a pulse.

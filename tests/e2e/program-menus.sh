@@ -3,6 +3,7 @@
 # end-to-end tests; sourced after xvfb-session.sh. The menus follow the
 # registry in the arrays names and categories (by registry index);
 # menu_places is the tool that says where the kit puts them.
+# shellcheck disable=SC2154 # those, and work, are the sourcing script's
 
 # The menu bar as the program builds it with the rows $@ on show, in the
 # indented form menu_places reads.
