@@ -71,7 +71,6 @@ start
 } >"$work/expected"
 diff -u "$work/expected" "$work/out" >&2 || fail "start-up trace"
 layout
-read -r bar_bottom < <(awk '$1 == "bar" {print $2}' "$work/places")
 read -r font < <(awk '$1 == "font" {print $2}' "$work/places")
 status_top=$(awk -v o="$origin_y" -v f="$font" 'BEGIN { printf "%d", o + 301 - (f + 4) + 0.5 }')
 # The lowest row of the chart area, where any reading above 0 is red.

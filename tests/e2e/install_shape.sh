@@ -24,8 +24,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
 [[ -f "$prefix/lib/vantler/add-ons/Tachlet" && -x "$prefix/lib/vantler/add-ons/Tachlet" ]] ||
   fail "no add-on lib/vantler/add-ons/Tachlet"
 addons="Disk Memory Network Tachlet Temperature Threads"
-[[ $(ls "$prefix/lib/vantler/add-ons" | tr '\n' ' ') == "$addons " ]] ||
-  fail "add-ons installed: $(ls "$prefix/lib/vantler/add-ons" | tr '\n' ' ')"
+installed_addons=$(cd "$prefix/lib/vantler/add-ons" && echo *)
+[[ $installed_addons == "$addons" ]] || fail "add-ons installed: $installed_addons"
 [[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
 [[ $(readlink "$prefix/bin/vantler") == "../lib/vantler/Vantler" ]] ||
   fail "bin/vantler points to $(readlink "$prefix/bin/vantler")"
