@@ -23,8 +23,8 @@ float BusyTime::Update(uint64_t busyMilliseconds, int64_t now)
     count = 0; // reset: start again from this sample
   } else if (from != nullptr && now > from->time) {
     const double elapsedMilliseconds = static_cast<double>(now - from->time) / 1e6;
-    busy = static_cast<float>(
-      std::clamp(static_cast<double>(busyMilliseconds - from->busy) / elapsedMilliseconds * 100.0, 0.0, 100.0));
+    const double share = static_cast<double>(busyMilliseconds - from->busy) / elapsedMilliseconds;
+    busy = static_cast<float>(std::clamp(share * 100.0, 0.0, 100.0));
   }
   newest = (newest + 1) % samples.size();
   samples[newest] = {busyMilliseconds, now};

@@ -48,10 +48,13 @@ inline void WriteTree(const std::filesystem::path& root, const std::string& rela
 
 class AddOnUnderTest {
 public:
+  // leaf names a file of the build's add-on folder; a path, any file.
   explicit AddOnUnderTest(const std::string& leaf)
   {
     setenv("XDG_STATE_HOME", state.path.c_str(), 1);
-    image = load_add_on((std::string(VANTLER_ADDON_DIR) + "/" + leaf).c_str());
+    const std::string path =
+      leaf.find('/') == std::string::npos ? std::string(VANTLER_ADDON_DIR) + "/" + leaf : leaf;
+    image = load_add_on(path.c_str());
     EXPECT_GT(image, 0) << "cannot load " << leaf << ": " << strstatus(image);
     if (image > 0)
       factory = FindFactory(image);

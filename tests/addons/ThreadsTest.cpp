@@ -93,7 +93,7 @@ TEST(Threads, AHundredThreadsLowerFreeThreadsByAHundred)
   ASSERT_TRUE(addOn.Loaded());
   MasterTarvoInfo& info = addOn.Make();
   std::vector<double> drops;
-  for (int trial = 0; trial < 7; ++trial) {
+  for (int trial = 0; trial < 11; ++trial) {
     const double before = info.GetValue(0);
     double held;
     {

@@ -36,6 +36,8 @@ cmake -DREADELF=readelf -DADDON="$addon" -P "$source/tests/addons/CheckExports.c
 
 skip_without Xvfb
 start_xvfb
+# The add-ons' lists of names in a state folder of the test's own.
+export XDG_STATE_HOME="$work/state"
 (cd "$work" && exec "$prefix/bin/vantler") </dev/null >"$work/out" 2>"$work/err" &
 program=$!
 window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"

@@ -55,6 +55,8 @@ expected=$(printf '%s\n' bin/vantler lib/vantler/Vantler "${addon_files[@]}" \
 
 skip_without Xvfb
 start_xvfb
+# The add-ons' lists of names in a state folder of the test's own.
+export XDG_STATE_HOME="$work/state"
 
 # Started through the link from another folder: the add-ons are found
 # beside the real file.
