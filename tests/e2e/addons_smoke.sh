@@ -4,7 +4,9 @@
 # objects offer, and a Memory chart and a Network chart, added through the
 # menus, scroll: their red curves grow from the right edge leftwards at the
 # charts' pulse, the network one while the loopback carries a flood of
-# datagrams. Screenshots are kept where SHOTS says.
+# datagrams. Then an interface goes between the scan and its chart: the
+# chart comes under its name and the program runs on. Screenshots are kept
+# where SHOTS says.
 #   addons_smoke.sh PATH/TO/Vantler ADDON_DIR PATH/TO/menu_places PATH/TO/addon_infos PATH/TO/wm_close
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -114,5 +116,42 @@ wait "$flood" 2>/dev/null || true
 flood=
 
 "$wm_close" "$window"
+expect_end
+
+# An interface that goes between the scan and the chart, on a fake machine
+# of the test's own with the network add-on alone: its chart still comes,
+# under its name, reads 0, and the program runs on until "File" > "Quit".
+machine="$work/machine"
+net_dev() {
+  printf '%s\n' "Inter-|   Receive                            |  Transmit" \
+    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed"
+  local name
+  for name in "$@"; do echo "$name: 1000 1 0 0 0 0 0 0 2000 1 0 0 0 0 0 0"; done
+}
+mkdir -p "$machine/proc/net" "$machine/sys/class/net/enfix0/device" "$machine/sys/class/net/enfix1/device"
+net_dev enfix0 enfix1 >"$machine/proc/net/dev"
+rm -r "$work/app/add-ons"
+mkdir "$work/app/add-ons"
+cp "$addons/Network" "$work/app/add-ons/"
+export VANTLER_ADDON_ROOT="$machine" XDG_STATE_HOME="$work/state-machine"
+"$addon_infos" "$work/app/add-ons" >"$work/infos" || fail "addon_infos failed"
+names=("enfix0 receive" "enfix0 transmit" "enfix1 receive" "enfix1 transmit")
+categories=(Network Network Network Network)
+[[ $(grep -c '^info Network' "$work/infos") -eq 4 ]] || fail "the fake machine's interfaces"
+start
+expect_line -F "Addon Network has 4 sub units "
+net_dev enfix1 >"$machine/proc/net/dev"
+rm -r "$machine/sys/class/net/enfix0"
+layout
+choose "Add/Network/enfix0 receive"
+expect_line -F "  Adding enfix0 receive[0] ... "
+sleep 1
+kill -0 "$running" 2>/dev/null || fail "the program ended"
+# A reading of 0: the chart area's grey down to its lowest row, no curve.
+expect_pixels C0C0C0 $((origin_x + 31)) "$bottom" $((origin_x + 699)) "$bottom" $((origin_x + 400)) \
+  $((bottom - 100))
+shoot addons-gone-interface
+layout 0
+choose File/Quit
 expect_end
 echo "PASS"
