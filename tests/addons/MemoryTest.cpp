@@ -5,8 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,45 @@ double MemTotalBytes()
     meminfo.ignore(64, '\n');
   }
   return 0;
+}
+
+// size bytes of fresh memory, every page of it touched. The kernel fills
+// it in at once, so that others' allocations meanwhile disturb little, and
+// straight from the kernel: a sanitizer's own mmap would clear its shadow of
+// the block, an eighth as much memory again.
+void* Touched(size_t size)
+{
+  const long block = syscall(SYS_mmap, nullptr, size, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == -1)
+    std::abort();
+  return reinterpret_cast<void*>(block);
+}
+
+void Release(void* block, size_t size)
+{
+  syscall(SYS_munmap, block, size);
+}
+
+std::vector<int> AllowedProcessors()
+{
+  cpu_set_t set;
+  std::vector<int> processors;
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return processors;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+    if (CPU_ISSET(processor, &set))
+      processors.push_back(processor);
+  return processors;
+}
+
+// Keeps the calling thread on processor.
+void Pin(int processor)
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processor, &set);
+  (void)pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
 double Median(std::vector<double> values)
@@ -54,9 +98,11 @@ TEST(Memory, OffersItsInfosWithTheirUnitsAndScale)
 }
 
 // 1 GiB allocated and touched raises "Memory used" by its share of the
-// memory. Other programs come and go meanwhile: each trial takes the
-// reading with the gibibyte held against the mean of the readings just
-// before and just after, and the median of the trials counts.
+// memory. The kernel counts pages that wait in a processor's list of
+// recently freed ones (tens of MiB each) as used, and hands them out first:
+// so each trial allocates on one processor, after emptying its list with an
+// allocation held throughout, and frees on another. Other programs come and
+// go meanwhile; the median of the trials counts.
 TEST(Memory, AGibibyteTouchedRaisesMemoryUsedByItsShare)
 {
   AddOnUnderTest addOn("Memory");
@@ -66,17 +112,26 @@ TEST(Memory, AGibibyteTouchedRaisesMemoryUsedByItsShare)
   if (share > 50)
     GTEST_SKIP() << "a gibibyte is more than half of this machine's memory";
   const int used = AddOnUnderTest::IndexOf(info, "Memory used");
+  const std::vector<int> processors = AllowedProcessors();
+  ASSERT_FALSE(processors.empty());
+  const int allocating = processors.front();
+  const int freeing = processors.back();
   std::vector<double> rises;
-  for (int trial = 0; trial < 5; ++trial) {
-    const double before = info.GetValue(used);
-    void* block = mmap(nullptr, gibibyte, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(block, MAP_FAILED);
-    for (size_t at = 0; at < gibibyte; at += 4096)
-      static_cast<volatile char*>(block)[at] = 1;
-    const double held = info.GetValue(used);
-    munmap(block, gibibyte);
-    const double after = info.GetValue(used);
-    rises.push_back(held - (before + after) / 2);
+  for (int trial = 0; trial < 15; ++trial) {
+    double rise = 0;
+    std::thread([&] {
+      Pin(allocating);
+      void* drain = Touched(gibibyte / 8);
+      const double before = info.GetValue(used);
+      void* block = Touched(gibibyte);
+      rise = info.GetValue(used) - before;
+      std::thread([&] {
+        Pin(freeing);
+        Release(block, gibibyte);
+        Release(drain, gibibyte / 8);
+      }).join();
+    }).join();
+    rises.push_back(rise);
   }
   EXPECT_NEAR(Median(rises), share, share * 0.10) << "share of a gibibyte " << share << "%";
 }
