@@ -153,12 +153,10 @@ std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::
   if (folder.value < 0)
     return offered;
   // Held until the list is written back: one program at a time merges.
-  int locked;
-  do {
-    locked = flock(folder.value, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0)
-    return offered;
+  // Where the file system cannot lock, merging unlocked still beats a list
+  // that changes with the devices.
+  while (flock(folder.value, LOCK_EX) != 0 && errno == EINTR) {
+  }
 
   std::vector<std::string> known;
   if (!ReadList(path, known))

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -216,4 +217,37 @@ TEST(NameList, ListsThatCannotBeReadOrWrittenGiveTheLiveNames)
   unsetenv("XDG_STATE_HOME");
   if (!home.empty())
     setenv("HOME", home.c_str(), 1);
+}
+
+// Programs that merge at the same time lose none of each other's names, and
+// each sees its own earlier list as the start of every later one.
+TEST(NameList, ProgramsMergingAtOnceLoseNoNames)
+{
+  StateHome state;
+  constexpr int programs = 4;
+  constexpr int rounds = 20;
+  std::vector<pid_t> children;
+  for (int program = 0; program < programs; ++program) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Names before;
+      for (int round = 0; round < rounds; ++round) {
+        const Names now = NameList::Merge(
+          "Network", {"if" + std::to_string(program) + "-" + std::to_string(round)});
+        if (now.size() < before.size() || !std::equal(before.begin(), before.end(), now.begin()))
+          _exit(1);
+        before = now;
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a list changed under a program";
+  }
+  const Names all = NameList::Merge("Network", {});
+  EXPECT_EQ(all.size(), static_cast<size_t>(programs * rounds));
 }
