@@ -480,6 +480,16 @@ void BView::UpdateClip()
   if ((flags & B_DRAW_ON_CHILDREN) == 0)
     for (const BView* child : children)
       clip->Exclude(Offset(child->frame, exact));
+  // The siblings added after this view lie above it, as they do for the
+  // pointer: where one overlaps it (a chart's title over the top row of its
+  // chart area) only that sibling draws, so an update cannot paint over what
+  // the sibling drew outside one.
+  if (parent != nullptr) {
+    const BPoint parentOrigin = exact - frame.LeftTop();
+    const auto self = std::find(parent->children.begin(), parent->children.end(), this);
+    for (auto above = self + 1; above < parent->children.end(); ++above)
+      clip->Exclude(Offset((*above)->frame, parentOrigin));
+  }
   clipGeneration = canvas->Generation();
 }
 

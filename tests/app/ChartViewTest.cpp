@@ -439,7 +439,11 @@ public:
       for (std::size_t i = 0; i < count; ++i)
         chart->Pulse();
       window->Flush();
+      // An update after the pulses, as the window's first one may come (it
+      // painted the title's bottom row over the chart area's top row).
+      chart->Invalidate();
     });
+    EXPECT_TRUE(Settled(window));
   }
 
   ScriptedInfo& info;
