@@ -17,6 +17,27 @@
 #include "InterfaceDefs.h"
 #include "Rect.h"
 
+class BView;
+class BitmapSurface;
+
+// A window's frame that a B_RGB32 bitmap shown in it unscaled can live in,
+// so that showing it again is no copy (WindowCanvas). One bitmap at a time
+// has its hidden pixels swapped into the frame; the host covers it again
+// before anything else draws on or presents the frame.
+class BitmapHost {
+public:
+  // The frame's pixels, being drawn, with bitmap the one exposed in it:
+  // another one exposed is covered first. Null when the frame has none.
+  virtual uint8* ExposeBitmap(BitmapSurface* bitmap) = 0;
+  // The frame's pixels as they are, for reading and for covering.
+  virtual uint8* FramePixels() = 0;
+  // bitmap lives in the frame no longer.
+  virtual void BitmapLeft(BitmapSurface* bitmap) = 0;
+
+protected:
+  ~BitmapHost() = default;
+};
+
 class BitmapSurface final : public Canvas {
 public:
   // Null, with *status B_BAD_VALUE for a colour space the kit does not know
@@ -25,9 +46,12 @@ public:
                                                status_t* status);
   ~BitmapSurface() override;
 
+  // While the bitmap lives in a window's frame, its rows are the frame's:
+  // BytesPerRow apart, with the window's other pixels between them, and
+  // BitsLength reaches from the first pixel to the last.
   uint8* Bits();
-  int32 BitsLength() const { return bytesPerRow * height; }
-  int32 BytesPerRow() const { return bytesPerRow; }
+  int32 BitsLength() const;
+  int32 BytesPerRow() const;
   BRect Bounds() const { return bounds; }
   int32 Width() const { return width; }
   int32 Height() const { return height; }
@@ -37,6 +61,26 @@ public:
   // transparency, otherwise a translucent pixel is translucent. Valid until
   // the next call on this surface.
   cairo_surface_t* Source(bool opaque);
+
+  // Living in a window's frame. The bitmap's pixel (0, 0) at byte offset of
+  // host's frame, rows stride apart, frameBytes in all; shown (bitmap
+  // pixels, inclusive) is the part the window shows, which already holds
+  // the bitmap's pixels, drawn there by view. The rest of the bitmap, which
+  // the window does not show, stays here and is swapped into the frame
+  // while the bitmap is exposed. False, changing nothing, when the frame
+  // cannot hold it.
+  bool Place(BitmapHost* host, int32 offset, int32 stride, int32 frameBytes, const BRect& shown,
+             const BView* view);
+  bool IsPlacedAt(const BitmapHost* host, int32 offset, const BRect& shown) const;
+  bool IsPlacedIn(const BitmapHost* host) const;
+  // The window's pixels that show the bitmap; invalid when it is not placed.
+  BRect ShownOnFrame() const;
+  const BView* ShownBy() const;
+  // Host. Swaps the frame's own pixels back under the hidden part.
+  void Cover();
+  // Takes the pixels back into the bitmap's own memory: the bitmap no
+  // longer lives in the frame.
+  void TakeBack();
 
 protected:
   cairo_surface_t* PrepareSurface(const BRect& area) override;
@@ -48,8 +92,31 @@ private:
   };
   using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+  // The pixels of the bitmap that the window does not show, along rows.
+  struct Run {
+    int32 x, y, count;
+  };
+  struct Placement {
+    BitmapHost* host;
+    const BView* view;
+    int32 offset;
+    int32 stride;
+    BRect shown;   // bitmap pixels
+    BRect onFrame; // the same on the frame
+    std::vector<Run> hidden;
+    std::vector<uint32> under; // the frame's pixels under hidden, while exposed
+    CairoSurface alias;        // over the frame at the bitmap
+    bool exposed = false;
+  };
+
   BitmapSurface(const BRect& bounds, color_space space, int32 width, int32 height);
   bool Allocate();
+  // Swaps the hidden part into the frame; the frame, or null (and the
+  // bitmap placed no longer) when it cannot.
+  uint8* Expose();
+  // Forgets the placement; the caller has covered the frame.
+  void Leave();
+  uint32* OwnPixel(int32 x, int32 y);
   // Pixels (inclusive) of area that lie on the bitmap; invalid when none.
   BRect Clip(const BRect& area) const;
   // Fills target from the kit's pixels in area; transparent index pixels
@@ -68,4 +135,5 @@ private:
   CairoSurface drawing;  // B_RGBA32: premultiplied ARGB32; B_CMAP8: RGB24
   CairoSurface opaqueView;   // B_RGBA32: RGB24 over bytes, alpha ignored
   CairoSurface translucent;  // B_CMAP8: ARGB32 with transparency
+  std::unique_ptr<Placement> placement; // B_RGB32 only, while in a window's frame
 };

@@ -15,6 +15,8 @@
 #include "Rect.h"
 
 class BView;
+class BitmapSurface;
+class Region;
 
 class Canvas {
 public:
@@ -53,6 +55,20 @@ public:
   virtual BView* Focus() const { return nullptr; }
   // Where the canvas's (0, 0) lies on the screen.
   virtual BPoint ScreenOrigin() const { return B_ORIGIN; }
+
+  // A B_RGB32 bitmap copied unscaled with its pixel (0, 0) at canvas pixel
+  // at, into clip (canvas pixels). ShowInPlace: true when the bitmap lives
+  // there already, with the same part shown, so that the copy would change
+  // nothing. Placed: view has just copied it there; from now on it may live
+  // there.
+  virtual bool ShowInPlace(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/)
+  {
+    return false;
+  }
+  virtual void Placed(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/,
+                      const BView* /*view*/)
+  {
+  }
 
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.

@@ -594,7 +594,28 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
   if (bitmap == nullptr || bitmap->surface == nullptr)
     return;
   BitmapSurface& pixels = *bitmap->surface;
+  // The whole of an opaque bitmap copied unscaled onto whole pixels: the
+  // window may keep the bitmap where it shows it, and then showing it
+  // again is no copy.
+  const BRect bounds = bitmap->Bounds();
+  const BRect whole(bounds.left, bounds.top, bounds.left + static_cast<float>(pixels.Width() - 1),
+                    bounds.top + static_cast<float>(pixels.Height() - 1));
+  const bool inPlace = canvas != nullptr && pixels.ColorSpace() == B_RGB32 &&
+                       state->drawingMode == B_OP_COPY && source == whole &&
+                       destination.left == std::floor(destination.left) &&
+                       destination.top == std::floor(destination.top) &&
+                       destination == whole.OffsetToCopy(destination.left, destination.top);
+  BPoint at;
+  if (inPlace) {
+    UpdateClip();
+    at = origin + destination.LeftTop();
+    if (canvas->ShowInPlace(pixels, at, *clip))
+      return;
+  }
   Paint([&](Painter& p) { return p.DrawBitmap(pixels, source, destination, *state); });
+  // An update draws only part of the view.
+  if (inPlace && canvas != nullptr && !canvas->UpdateArea().IsValid())
+    canvas->Placed(pixels, at, *clip, this);
 }
 
 void BView::DrawTree(const BRect& area)
