@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -121,7 +122,7 @@ uint32* BitmapSurface::OwnPixel(int32 x, int32 y)
          x;
 }
 
-bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int32 frameBytes,
+bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int64 frameBytes,
                           const BRect& shown, const BView* view)
 {
   TakeBack();
@@ -131,7 +132,8 @@ bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int32 fr
   // costs less than the copy it saves.
   if (space != B_RGB32 || host == nullptr || !shown.IsValid() || (all & shown) != shown ||
       offset < 0 || int64{width} * 4 > stride ||
-      int64{offset} + int64{height - 1} * stride + int64{width} * 4 > frameBytes)
+      int64{offset} + int64{height - 1} * stride + int64{width} * 4 > frameBytes ||
+      int64{height - 1} * stride + int64{width} * 4 > std::numeric_limits<int32>::max())
     return false;
   const auto shownWidth = static_cast<int32>(shown.right - shown.left) + 1;
   const auto shownHeight = static_cast<int32>(shown.bottom - shown.top) + 1;
@@ -245,6 +247,9 @@ void BitmapSurface::Cover()
   Placement& p = *placement;
   cairo_surface_flush(p.alias.get());
   uint8* frame = p.host->FramePixels();
+  p.exposed = false;
+  if (frame == nullptr || cairo_image_surface_get_data(p.alias.get()) != frame + p.offset)
+    return;
   const uint32* under = p.under.data();
   for (const Run& run : p.hidden) {
     auto* at = reinterpret_cast<uint32*>(frame + p.offset +
@@ -254,7 +259,6 @@ void BitmapSurface::Cover()
     CopyWords(at, under, run.count);
     under += run.count;
   }
-  p.exposed = false;
 }
 
 void BitmapSurface::TakeBack()

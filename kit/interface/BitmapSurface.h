@@ -69,7 +69,7 @@ public:
   // the window does not show, stays here and is swapped into the frame
   // while the bitmap is exposed. False, changing nothing, when the frame
   // cannot hold it.
-  bool Place(BitmapHost* host, int32 offset, int32 stride, int32 frameBytes, const BRect& shown,
+  bool Place(BitmapHost* host, int32 offset, int32 stride, int64 frameBytes, const BRect& shown,
              const BView* view);
   bool IsPlacedAt(const BitmapHost* host, int32 offset, const BRect& shown) const;
   bool IsPlacedIn(const BitmapHost* host) const;

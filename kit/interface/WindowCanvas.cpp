@@ -1,6 +1,7 @@
 #include "WindowCanvas.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "AppDefs.h"
 #include "Message.h"
@@ -74,7 +75,11 @@ bool WindowCanvas::PlaceOf(const BitmapSurface& bitmap, BPoint at, const Region&
   }
   if (!part.IsValid())
     return false;
-  *offset = static_cast<int32>(at.y) * frame->BytesPerRow() + static_cast<int32>(at.x) * 4;
+  const int64 start = int64{static_cast<int32>(at.y)} * frame->BytesPerRow() +
+                      int64{static_cast<int32>(at.x)} * 4;
+  if (start > std::numeric_limits<int32>::max())
+    return false;
+  *offset = static_cast<int32>(start);
   *shown = part.OffsetByCopy(-at.x, -at.y);
   return true;
 }
@@ -102,7 +107,7 @@ void WindowCanvas::Placed(BitmapSurface& bitmap, BPoint at, const Region& clip, 
   BRect shown;
   if (!PlaceOf(bitmap, at, clip, &offset, &shown))
     return;
-  if (bitmap.Place(this, offset, frame->BytesPerRow(), frame->BytesPerRow() * frame->Height(),
+  if (bitmap.Place(this, offset, frame->BytesPerRow(), int64{frame->BytesPerRow()} * frame->Height(),
                    shown, view))
     placed.push_back(&bitmap);
 }
