@@ -7,36 +7,24 @@
 // through a surface in Cairo's format, filled from the pixels for the area
 // about to be drawn and written back for the area that changed, so writes
 // through Bits() and drawing by views never lose each other's pixels.
+//
+// A B_RGB32 bitmap shown in a window may live in the window's frame (Place):
+// the part the window shows is the frame's pixels there, the rest is kept
+// here and swapped into the frame only while the bitmap is exposed (written
+// through Bits() or drawn on), so that the frame holds the whole bitmap in
+// the bitmap's layout, rows the frame's BytesPerRow apart.
 
 #include <memory>
 #include <vector>
 
 #include <cairo.h>
 
+#include "BitmapHost.h"
 #include "Canvas.h"
 #include "InterfaceDefs.h"
 #include "Rect.h"
 
 class BView;
-class BitmapSurface;
-
-// A window's frame that a B_RGB32 bitmap shown in it unscaled can live in,
-// so that showing it again is no copy (WindowCanvas). One bitmap at a time
-// has its hidden pixels swapped into the frame; the host covers it again
-// before anything else draws on or presents the frame.
-class BitmapHost {
-public:
-  // The frame's pixels, being drawn, with bitmap the one exposed in it:
-  // another one exposed is covered first. Null when the frame has none.
-  virtual uint8* ExposeBitmap(BitmapSurface* bitmap) = 0;
-  // The frame's pixels as they are, for reading and for covering.
-  virtual uint8* FramePixels() = 0;
-  // bitmap lives in the frame no longer.
-  virtual void BitmapLeft(BitmapSurface* bitmap) = 0;
-
-protected:
-  ~BitmapHost() = default;
-};
 
 class BitmapSurface final : public Canvas {
 public:
