@@ -11,7 +11,8 @@ class BitmapSurface;
 class BitmapHost {
 public:
   // The frame's pixels, being drawn, with bitmap the one exposed in it:
-  // another one exposed is covered first. Null when the frame has none.
+  // another one exposed is covered first. Null when the frame has none, or
+  // when the host has taken the bitmap back because its place is stale.
   virtual uint8* ExposeBitmap(BitmapSurface* bitmap) = 0;
   // The frame's pixels as they are, for reading and for covering.
   virtual uint8* FramePixels() = 0;

@@ -123,7 +123,7 @@ uint32* BitmapSurface::OwnPixel(int32 x, int32 y)
 }
 
 bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int64 frameBytes,
-                          const BRect& shown, const BView* view)
+                          const BRect& shown, const BView* view, uint32 generation)
 {
   TakeBack();
   const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
@@ -148,6 +148,7 @@ bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int64 fr
   placed->view = view;
   placed->offset = offset;
   placed->stride = stride;
+  placed->generation = generation;
   placed->shown = shown;
   const auto left = static_cast<int32>(shown.left), right = static_cast<int32>(shown.right);
   const auto top = static_cast<int32>(shown.top), bottom = static_cast<int32>(shown.bottom);
@@ -198,6 +199,11 @@ const BView* BitmapSurface::ShownBy() const
   return placement != nullptr ? placement->view : nullptr;
 }
 
+uint32 BitmapSurface::PlacedGeneration() const
+{
+  return placement != nullptr ? placement->generation : 0;
+}
+
 namespace {
 
 // Most runs are one pixel (a column beside the part shown), for which a
@@ -215,8 +221,11 @@ void CopyWords(uint32* to, const uint32* from, int32 count)
 
 uint8* BitmapSurface::Expose()
 {
+  uint8* frame = placement->host->ExposeBitmap(this);
+  // Views moved since it was placed: the host took it back.
+  if (placement == nullptr)
+    return nullptr;
   Placement& p = *placement;
-  uint8* frame = p.host->ExposeBitmap(this);
   // The frame's memory is the one the bitmap was placed in, or the host
   // broke its word: then the pixels the window showed are lost, but nothing
   // is written where it does not belong.

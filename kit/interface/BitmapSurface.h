@@ -57,13 +57,15 @@ public:
   // the window does not show, stays here and is swapped into the frame
   // while the bitmap is exposed. False, changing nothing, when the frame
   // cannot hold it.
+  // generation is the host's tree generation at the time (Canvas::Generation).
   bool Place(BitmapHost* host, int32 offset, int32 stride, int64 frameBytes, const BRect& shown,
-             const BView* view);
+             const BView* view, uint32 generation);
   bool IsPlacedAt(const BitmapHost* host, int32 offset, const BRect& shown) const;
   bool IsPlacedIn(const BitmapHost* host) const;
   // The window's pixels that show the bitmap; invalid when it is not placed.
   BRect ShownOnFrame() const;
   const BView* ShownBy() const;
+  uint32 PlacedGeneration() const;
   // Host. Swaps the frame's own pixels back under the hidden part.
   void Cover();
   // Takes the pixels back into the bitmap's own memory: the bitmap no
@@ -89,6 +91,7 @@ private:
     const BView* view;
     int32 offset;
     int32 stride;
+    uint32 generation;
     BRect shown;   // bitmap pixels
     BRect onFrame; // the same on the frame
     std::vector<Run> hidden;

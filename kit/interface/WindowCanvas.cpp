@@ -108,12 +108,17 @@ void WindowCanvas::Placed(BitmapSurface& bitmap, BPoint at, const Region& clip, 
   if (!PlaceOf(bitmap, at, clip, &offset, &shown))
     return;
   if (bitmap.Place(this, offset, frame->BytesPerRow(), int64{frame->BytesPerRow()} * frame->Height(),
-                   shown, view))
+                   shown, view, Generation()))
     placed.push_back(&bitmap);
 }
 
 uint8* WindowCanvas::ExposeBitmap(BitmapSurface* bitmap)
 {
+  // Where the views have moved since, the place may be another view's now.
+  if (bitmap->PlacedGeneration() != Generation()) {
+    bitmap->TakeBack();
+    return nullptr;
+  }
   if (backing == nullptr)
     return nullptr;
   if (exposed != bitmap)

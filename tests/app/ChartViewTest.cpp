@@ -669,9 +669,11 @@ struct ChartRow {
       charts.push_back(chart);
     }
     GetCapturedStdout();
+    // No pulses of the window's own, which would add samples to one row and
+    // not the other.
+    window->SetPulseRate(0);
     window->Show();
     id = ServerWindow(title);
-    Locked(window, [&] { window->SetPulseRate(0); });
   }
   ~ChartRow() { Output([&] { QuitWindow(window); }); }
 
