@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Region.h"
+
 namespace {
 
 // Cairo's largest image side.
@@ -365,7 +367,7 @@ void BitmapSurface::Reduce(const BRect& area)
   }
 }
 
-cairo_surface_t* BitmapSurface::PrepareSurface(const BRect& area)
+cairo_surface_t* BitmapSurface::PrepareSurface(const Region& area)
 {
   if (placement != nullptr && Expose() != nullptr) {
     cairo_surface_mark_dirty(placement->alias.get());
@@ -376,7 +378,7 @@ cairo_surface_t* BitmapSurface::PrepareSurface(const BRect& area)
     cairo_surface_mark_dirty(pixels.get());
     return pixels.get();
   }
-  Expand(drawing.get(), area);
+  Expand(drawing.get(), area.Frame());
   return drawing.get();
 }
 

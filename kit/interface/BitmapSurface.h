@@ -73,7 +73,7 @@ public:
   void TakeBack();
 
 protected:
-  cairo_surface_t* PrepareSurface(const BRect& area) override;
+  cairo_surface_t* PrepareSurface(const Region& area) override;
   void SurfaceChanged(const BRect& changed) override;
 
 private:

@@ -25,9 +25,9 @@ public:
   Canvas& operator=(const Canvas&) = delete;
   virtual ~Canvas();
 
-  // The painter to draw area (canvas pixels, inclusive) with; null when the
-  // canvas has no pixels. A painter returned is followed by one EndDrawing.
-  Painter* BeginDrawing(const BRect& area);
+  // The painter to draw area (canvas pixels) with; null when the canvas has
+  // no pixels. A painter returned is followed by one EndDrawing.
+  Painter* BeginDrawing(const Region& area);
   // changed (canvas pixels, inclusive; may be invalid) holds everything the
   // drawing may have changed.
   void EndDrawing(const BRect& changed) { SurfaceChanged(changed); }
@@ -72,7 +72,7 @@ public:
 
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.
-  virtual cairo_surface_t* PrepareSurface(const BRect& area) = 0;
+  virtual cairo_surface_t* PrepareSurface(const Region& area) = 0;
   virtual void SurfaceChanged(const BRect& changed) = 0;
   // Drops the painter; a canvas calls this before it destroys its surface.
   void ForgetSurface();

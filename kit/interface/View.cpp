@@ -510,7 +510,7 @@ void BView::Paint(Drawing draw)
   }
   if (area->IsEmpty())
     return;
-  Painter* painter = canvas->BeginDrawing(area->Frame());
+  Painter* painter = canvas->BeginDrawing(*area);
   if (painter == nullptr)
     return;
   painter->SetClip(origin, *area);

@@ -46,12 +46,16 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
   TreeChanged();
 }
 
-cairo_surface_t* WindowCanvas::PrepareSurface(const BRect& area)
+cairo_surface_t* WindowCanvas::PrepareSurface(const Region& area)
 {
   if (backing == nullptr)
     return nullptr;
   CoverExposed();
-  TakeBack([&area](const BitmapSurface* bitmap) { return bitmap->ShownOnFrame().Intersects(area); });
+  TakeBack([&area](const BitmapSurface* bitmap) {
+    const BRect shown = bitmap->ShownOnFrame();
+    return std::any_of(area.Rects().begin(), area.Rects().end(),
+                       [&shown](const BRect& r) { return r.Intersects(shown); });
+  });
   frame->BeginDrawing();
   return backing.get();
 }

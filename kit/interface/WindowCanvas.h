@@ -70,7 +70,7 @@ public:
   void DeliverInput(const InputEvent& event) override;
 
 protected:
-  cairo_surface_t* PrepareSurface(const BRect& area) override;
+  cairo_surface_t* PrepareSurface(const Region& area) override;
   void SurfaceChanged(const BRect& changed) override;
 
 private:

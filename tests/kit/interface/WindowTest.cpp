@@ -240,6 +240,7 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
   auto* window = new TraceWindow(BRect(0, 0, 39, 29), "in place", trace);
   // At x 5.4, drawn from pixel 5: columns 5 to 14, rows 3 to 10.
   auto* view = new BView(BRect(5.4f, 3, 14.4f, 10), "shows", B_FOLLOW_NONE, B_WILL_DRAW);
+  view->SetViewColor(B_TRANSPARENT_COLOR); // only the bitmap paints it
   auto* neighbour = new BView(BRect(15, 0, 24, 20), "neighbour", B_FOLLOW_NONE, B_WILL_DRAW);
   neighbour->SetViewColor(0, 0, 255);
   window->AddChild(view);
@@ -279,13 +280,24 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
       }
   };
 
+  // While it lives in the frame its rows are the frame's.
+  constexpr int32 frameRow = 40 * 4;
   Locked(window, [&] {
     fill(0x10);
+    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
     view->DrawBitmap(&bitmap, BPoint(0, 0)); // copied, then kept in place
+    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
     window->Flush();
   });
   expectWindow(0x10);
+  // An update of it and the views around it leaves it there.
   Locked(window, [&] {
+    neighbour->Invalidate();
+    view->Invalidate();
+  });
+  ASSERT_TRUE(Settled(window));
+  Locked(window, [&] {
+    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
     expectBits(0x10);
     // Written and shown again; the extra column and row are the bitmap's.
     fill(0x20);
@@ -309,6 +321,7 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
     // The view draws over the bitmap's place, then shows the bitmap again.
     view->SetHighColor(255, 0, 0);
     view->FillRect(view->Bounds());
+    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
     expectBits(0x30);
     view->DrawBitmap(&bitmap, BPoint(0, 0));
     window->Flush();
