@@ -6,7 +6,7 @@
 // processors of the n instances, n to 2n - 1 their memory, in the order of
 // the add-on's name list.
 
-#include <MasterTarvoInfo.h>
+#include <AddOnInfo.h>
 
 #include <memory>
 #include <string>
@@ -16,10 +16,13 @@
 
 struct InstanceReadings;
 
-class FleetInfo : public MasterTarvoInfo {
+class FleetInfo : public AddOnInfo {
 public:
+  // The instances of the settings file's server, after those of the
+  // add-on's name list, which keep their indexes: also while the server
+  // cannot be asked, so that a chart made later still finds its info.
+  FleetInfo();
   FleetInfo(const FleetSettings& settings, const std::vector<std::string>& instances);
-  ~FleetInfo() override;
 
   // The latest reading, without a lock or any I/O. The first call hands the
   // instances to the image's reading thread, which it starts.
@@ -30,6 +33,8 @@ public:
   static std::vector<std::string> ListInstances(const FleetSettings& settings);
 
 private:
+  explicit FleetInfo(const FleetSettings& settings);
+
   FleetSettings settings;
   std::vector<std::string> instances;
   std::vector<const InstanceReadings*> readings; // by instance; empty until the first reading

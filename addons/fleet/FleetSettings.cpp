@@ -138,10 +138,12 @@ FleetSettings LoadFleetSettings()
   const std::optional<std::string> text = ReadSmallFile(path, largestSettingsFile);
   if (!text) {
     FleetSettings unreadable;
+    unreadable.fromFile = true;
     unreadable.problem = path + " cannot be read";
     return unreadable;
   }
   FleetSettings settings = ParseFleetSettings(*text, path.substr(0, path.rfind('/')));
+  settings.fromFile = true;
   if (!settings.Usable())
     settings.problem = path + ": " + settings.problem;
   return settings;

@@ -23,6 +23,9 @@ struct FleetSettings {
   // Why the settings cannot be used, for one line on standard error; empty
   // when they can. Never quotes the token.
   std::string problem;
+  // Whether a settings file was found: without one, a server that is not
+  // there is no news worth a line.
+  bool fromFile = false;
 
   bool Usable() const { return problem.empty(); }
 };
