@@ -29,13 +29,31 @@ FleetInfo::FleetInfo(const FleetSettings& settings, const std::vector<std::strin
 
 float FleetInfo::GetValue(int index)
 {
-  CheckIndex(index);
-  if (readings.empty())
-    readings = FleetReadings::Shared().Watch(settings, instances);
+  // Both rare cases in one test, so that a reading costs a compare and two
+  // loads, without even a stack frame.
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(infoCount) || readings == nullptr)
+    [[unlikely]] return FirstValue(index);
+  return readings[index]->load(std::memory_order_relaxed);
+}
+
+float FleetInfo::FirstValue(int index)
+{
+  CheckIndex(index); // ends the process for an index out of range
+  if (readings == nullptr)
+    Watch();
+  return readings[index]->load(std::memory_order_relaxed);
+}
+
+void FleetInfo::Watch()
+{
+  const std::vector<const InstanceReadings*> watched =
+    FleetReadings::Shared().Watch(settings, instances);
   const size_t count = instances.size();
-  const size_t at = static_cast<size_t>(index);
-  return at < count ? readings[at]->cpu.load(std::memory_order_relaxed)
-                    : readings[at - count]->memory.load(std::memory_order_relaxed);
+  readings = std::make_unique<const std::atomic<float>*[]>(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    readings[i] = &watched[i]->cpu;
+    readings[count + i] = &watched[i]->memory;
+  }
 }
 
 std::vector<std::string> FleetInfo::ListInstances(const FleetSettings& settings)

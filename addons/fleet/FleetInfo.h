@@ -8,13 +8,12 @@
 
 #include <AddOnInfo.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FleetSettings.h"
-
-struct InstanceReadings;
 
 class FleetInfo : public AddOnInfo {
 public:
@@ -35,7 +34,13 @@ public:
 private:
   explicit FleetInfo(const FleetSettings& settings);
 
+  // GetValue for an index out of range or before the first reading.
+  [[gnu::noinline]] float FirstValue(int index);
+  // Hands the instances to the reading thread and fills readings.
+  void Watch();
+
   FleetSettings settings;
   std::vector<std::string> instances;
-  std::vector<const InstanceReadings*> readings; // by instance; empty until the first reading
+  // By info index; null until the first reading.
+  std::unique_ptr<const std::atomic<float>*[]> readings;
 };

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "FakeFleet.h"
 
 namespace {
@@ -234,4 +236,25 @@ TEST_F(FleetAddOn, TheProcessEndsCleanlyWhileTheThreadWaitsOnTheServer)
     },
     testing::ExitedWithCode(0), "");
   EXPECT_LT(Clock::now() - start, 5s) << "the exit waited for more than the request";
+}
+
+TEST_F(FleetAddOn, AnIndexOutOfRangeEndsTheProcess)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FakeFleet fleet;
+  fleet.Set("a", {"10", "11"});
+  Settings("url = " + fleet.Url() + "\n");
+  MasterTarvoInfo& info = Make();
+  ASSERT_EQ(info.NumberOfInfos(), 2);
+  for (int index : {-1, 2}) {
+    SCOPED_TRACE(index);
+    EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        (void)info.GetValue(index);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "^Error in MasterTarvoInfo: Out of bounds access\n$");
+  }
 }
