@@ -38,7 +38,9 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
     }
     found.push_back(place->second);
   }
-  if (!thread.joinable() && !stopping) {
+  // Broken settings ask no server, not even the default one: the user
+  // meant another.
+  if (!thread.joinable() && !stopping && settings.Usable()) {
     try {
       thread = std::thread(&FleetReadings::Run, this, settings);
     } catch (const std::exception& error) {

@@ -17,6 +17,8 @@
 
 #include "FleetSettings.h"
 
+static_assert(std::atomic<float>::is_always_lock_free, "a reading never waits");
+
 // One instance's readings in percent; 0 while there is none.
 struct InstanceReadings {
   std::atomic<float> cpu = 0.0f;
@@ -36,8 +38,8 @@ public:
 
   // The readings of each of instances, in that order, which stay valid as
   // long as this object. The first call starts the thread, which asks the
-  // server of settings; later calls add instances to the same thread. A
-  // thread that cannot start leaves the readings at 0.
+  // server of settings, unless they are unusable; later calls add instances
+  // to the same thread. A thread that cannot start leaves the readings at 0.
   std::vector<const InstanceReadings*> Watch(const FleetSettings& settings,
                                              const std::vector<std::string>& instances);
 
