@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FakeFleet.h"
+#include "FleetTesting.h"
 #include "LocalPrometheus.h"
 
 // AtomicInfo.cpp
@@ -115,14 +116,6 @@ LocalPrometheus* Fleet50()
   return local.get();
 }
 
-FleetSettings Settings(const LocalPrometheus& local)
-{
-  FleetSettings settings;
-  settings.url = local.Url();
-  settings.shownUrl = local.Url();
-  return settings;
-}
-
 void BM_QueryOneNumber(benchmark::State& state)
 {
   LocalPrometheus* local = Fleet50();
@@ -130,7 +123,7 @@ void BM_QueryOneNumber(benchmark::State& state)
     state.SkipWithError("no local Prometheus (packages prometheus, prometheus-node-exporter)");
     return;
   }
-  PrometheusClient client(Settings(*local));
+  PrometheusClient client(SettingsFor(local->Url()));
   for (auto _ : state)
     benchmark::DoNotOptimize(client.Query("vector(1)"));
 }
@@ -143,7 +136,7 @@ void BM_QueryRoundOf50Machines(benchmark::State& state)
     state.SkipWithError("no local Prometheus (packages prometheus, prometheus-node-exporter)");
     return;
   }
-  FleetPoller poller(Settings(*local));
+  FleetPoller poller(SettingsFor(local->Url()));
   std::vector<std::string> watched;
   for (int i = 0; i < machines; ++i)
     watched.push_back("machine-" + std::to_string(i));

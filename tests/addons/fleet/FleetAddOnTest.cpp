@@ -18,22 +18,15 @@
 #include <unistd.h>
 
 #include "FakeFleet.h"
+#include "FleetTesting.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Whether done() comes true within five seconds: rounds run every 100 ms.
-bool Within5s(const std::function<bool()>& done)
-{
-  for (const Clock::time_point end = Clock::now() + 5s; Clock::now() < end;) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+// Rounds run every 100 ms.
+constexpr auto soon = 5s;
 
 std::vector<std::string> Names(MasterTarvoInfo& info)
 {
@@ -115,13 +108,13 @@ TEST_F(FleetAddOn, OffersEachMachineTwiceAndReadsThemOnceAsked)
   EXPECT_EQ(FakeHttpServer::PromQL(fleet.Server().Requests()[0].target), "count by (instance) (up)");
 
   EXPECT_EQ(info.GetValue(0), 0.0f) << "no reading yet";
-  EXPECT_TRUE(Within5s([&] {
+  EXPECT_TRUE(Within(soon, [&] {
     return info.GetValue(0) == 99.0f && info.GetValue(1) == 12.5f && info.GetValue(2) == 60.0f
            && info.GetValue(3) == 40.0f;
   }));
   // A second object, as a second chart holds, reads through the same thread.
   MasterTarvoInfo& second = Make();
-  EXPECT_TRUE(Within5s([&] { return second.GetValue(3) == 40.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return second.GetValue(3) == 40.0f; }));
 }
 
 TEST_F(FleetAddOn, AServerThatCannotBeAskedGivesNoInfosInHalfASecond)
@@ -178,7 +171,7 @@ TEST_F(FleetAddOn, AMachineKeepsItsPlaceAfterItIsGone)
   EXPECT_EQ(names[1], listed[1]) << "b keeps index 1";
   EXPECT_EQ(names[3], "d CPU usage");
   EXPECT_EQ(names[4], "a memory used");
-  EXPECT_TRUE(Within5s([&] { return chart.GetValue(3) == 40.0f && chart.GetValue(2) == 30.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return chart.GetValue(3) == 40.0f && chart.GetValue(2) == 30.0f; }));
   EXPECT_EQ(chart.GetValue(1), 0.0f);
   EXPECT_EQ(chart.GetValue(5), 0.0f);
   EXPECT_EQ(chart.GetValue(6), 31.0f);
@@ -189,7 +182,7 @@ TEST_F(FleetAddOn, AMachineKeepsItsPlaceAfterItIsGone)
   fleet.Reply({.hangUp = true});
   testing::internal::CaptureStderr();
   EXPECT_EQ(Names(Make()), names);
-  EXPECT_TRUE(Within5s([&] { return chart.GetValue(2) == 0.0f && chart.GetValue(6) == 0.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return chart.GetValue(2) == 0.0f && chart.GetValue(6) == 0.0f; }));
   (void)testing::internal::GetCapturedStderr();
 }
 
@@ -204,9 +197,9 @@ TEST_F(FleetAddOn, TheTokenGoesToTheServerAndNowhereElse)
   MasterTarvoInfo& info = Make();
   ASSERT_EQ(info.NumberOfInfos(), 2);
   (void)info.GetValue(0);
-  EXPECT_TRUE(Within5s([&] { return info.GetValue(0) == 10.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return info.GetValue(0) == 10.0f; }));
   fleet.Reply({.status = 401, .body = "t0ps3cr3t"});
-  EXPECT_TRUE(Within5s([&] { return info.GetValue(0) == 0.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return info.GetValue(0) == 0.0f; }));
   fleet.Reply({.delay = 10s});
   std::this_thread::sleep_for(1s);
   (void)Make();

@@ -22,22 +22,13 @@
 #include <unistd.h>
 
 #include "FakeMachine.h"
+#include "FleetTesting.h"
 #include "LocalPrometheus.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-bool Within(std::chrono::seconds timeout, const std::function<bool()>& done)
-{
-  for (const Clock::time_point end = Clock::now() + timeout; Clock::now() < end;) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
 
 // One processor's worth of work while it lives, wherever the system runs it.
 class Spinner {

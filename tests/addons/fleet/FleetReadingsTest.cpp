@@ -8,30 +8,15 @@
 #include <thread>
 
 #include "FakeFleet.h"
+#include "FleetTesting.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-FleetSettings ServerAt(const std::string& url)
-{
-  FleetSettings settings;
-  settings.url = url;
-  settings.shownUrl = url;
-  return settings;
-}
-
-// Whether done() comes true within five seconds: rounds run every 100 ms.
-bool Within5s(const std::function<bool()>& done)
-{
-  for (const Clock::time_point end = Clock::now() + 5s; Clock::now() < end;) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+// Rounds run every 100 ms.
+constexpr auto soon = 5s;
 
 } // namespace
 
@@ -45,26 +30,26 @@ TEST(FleetReadings, OneThreadKeepsEveryWatchedInstanceUpToDate)
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(fleet.Server().Requests().empty()) << "nothing is asked before the first Watch";
 
-  const auto first = readings->Watch(ServerAt(fleet.Url()), {"a", "b"});
+  const auto first = readings->Watch(SettingsFor(fleet.Url()), {"a", "b"});
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_TRUE(Within5s([&] { return first[0]->cpu == 10.0f && first[1]->memory == 40.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return first[0]->cpu == 10.0f && first[1]->memory == 40.0f; }));
   // A second watcher shares the readings it has in common with the first.
-  const auto second = readings->Watch(ServerAt("http://unused.invalid"), {"c", "b"});
+  const auto second = readings->Watch(SettingsFor("http://unused.invalid"), {"c", "b"});
   EXPECT_EQ(second[1], first[1]);
   fleet.Set("c", {"50", "60"});
   fleet.Set("a", {"11", "21"});
-  EXPECT_TRUE(Within5s([&] { return second[0]->memory == 60.0f && first[0]->cpu == 11.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return second[0]->memory == 60.0f && first[0]->cpu == 11.0f; }));
 
   // A vanished instance reads 0, the others go on.
   fleet.Remove("a");
   fleet.Set("b", {"31", "41"});
-  EXPECT_TRUE(Within5s([&] { return first[0]->cpu == 0.0f && first[0]->memory == 0.0f; }));
-  EXPECT_TRUE(Within5s([&] { return first[1]->cpu == 31.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return first[0]->cpu == 0.0f && first[0]->memory == 0.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return first[1]->cpu == 31.0f; }));
 
   // A server that stalls: every reading goes to 0, and reading goes on
   // without a wait meanwhile.
   fleet.Reply({.body = "{}", .delay = 10s});
-  EXPECT_TRUE(Within5s([&] { return first[1]->cpu == 0.0f && second[0]->memory == 0.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return first[1]->cpu == 0.0f && second[0]->memory == 0.0f; }));
   const Clock::time_point start = Clock::now();
   readings.reset();
   EXPECT_LT(Clock::now() - start, 2s) << "the thread ends within a request's time";
@@ -82,7 +67,7 @@ TEST(FleetReadings, ReadingsAreSafeToReadWhileRoundsStoreThem)
   std::vector<std::string> names;
   for (int i = 0; i < 20; ++i)
     names.push_back("m" + std::to_string(i));
-  const auto watched = readings.Watch(ServerAt(fleet.Url()), names);
+  const auto watched = readings.Watch(SettingsFor(fleet.Url()), names);
   // Readers on two threads while rounds store: every value read is one the
   // server gave or the 0 before it.
   std::atomic<bool> bad = false;
@@ -99,5 +84,5 @@ TEST(FleetReadings, ReadingsAreSafeToReadWhileRoundsStoreThem)
   read();
   other.join();
   EXPECT_FALSE(bad);
-  EXPECT_TRUE(Within5s([&] { return watched[19]->memory == 81.0f; }));
+  EXPECT_TRUE(Within(soon, [&] { return watched[19]->memory == 81.0f; }));
 }

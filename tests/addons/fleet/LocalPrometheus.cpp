@@ -1,6 +1,5 @@
 #include "LocalPrometheus.h"
 
-#include <FleetSettings.h>
 #include <PrometheusClient.h>
 
 #include <cerrno>
@@ -17,6 +16,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "FleetTesting.h"
 
 extern char** environ;
 
@@ -82,14 +83,6 @@ void End(pid_t pid)
   waitpid(pid, nullptr, 0);
 }
 
-FleetSettings ServerAt(int port)
-{
-  FleetSettings settings;
-  settings.url = "http://127.0.0.1:" + std::to_string(port);
-  settings.shownUrl = settings.url;
-  return settings;
-}
-
 } // namespace
 
 std::string LocalPrometheus::Missing()
@@ -143,7 +136,7 @@ int LocalPrometheus::Start(std::vector<std::string> arguments, const std::string
       return 0;
     // Answering on the port while still running: had another program
     // taken the port, this one would have ended.
-    PrometheusClient client(ServerAt(port));
+    PrometheusClient client(SettingsFor("http://127.0.0.1:" + std::to_string(port)));
     for (const Clock::time_point end = Clock::now() + 20s; Clock::now() < end && Running(pid);) {
       if (client.Get(path).outcome == HttpReply::Outcome::Answered) {
         std::this_thread::sleep_for(100ms);
@@ -194,7 +187,7 @@ bool LocalPrometheus::StartServer(const std::vector<Target>& targets, const std:
 
 std::optional<std::map<std::string, double>> LocalPrometheus::Query(const std::string& promql) const
 {
-  PrometheusClient client(ServerAt(serverPort));
+  PrometheusClient client(SettingsFor(Url()));
   const HttpReply reply = client.Query(promql);
   if (reply.outcome != HttpReply::Outcome::Answered)
     return std::nullopt;
@@ -210,11 +203,8 @@ std::optional<std::map<std::string, double>> LocalPrometheus::Query(const std::s
 bool LocalPrometheus::WaitForSamples(const std::string& promql, size_t count,
                                      std::chrono::seconds timeout) const
 {
-  for (const Clock::time_point end = Clock::now() + timeout; Clock::now() < end;) {
+  return Within(timeout, [&] {
     const auto samples = Query(promql);
-    if (samples && samples->size() == count)
-      return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
+    return samples && samples->size() == count;
+  });
 }

@@ -9,20 +9,13 @@
 
 #include "FakeFleet.h"
 #include "FakeHttpServer.h"
+#include "FleetTesting.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Outcome = HttpReply::Outcome;
-
-FleetSettings ServerAt(const std::string& url)
-{
-  FleetSettings settings;
-  settings.url = url;
-  settings.shownUrl = url;
-  return settings;
-}
 
 // A loopback port that nothing listens on.
 std::string ClosedPort()
@@ -54,7 +47,7 @@ TEST(PrometheusClient, EachRequestEndsInTimeWithABoundedBody)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHttpServer server([&](const auto&) { return c.reply; });
-    PrometheusClient client(ServerAt(server.Url()));
+    PrometheusClient client(SettingsFor(server.Url()));
     const Clock::time_point start = Clock::now();
     const HttpReply reply = client.Get("/api/v1/query?query=up");
     EXPECT_LT(Clock::now() - start, 1500ms); // 500 ms, on a loaded machine
@@ -71,7 +64,7 @@ TEST(PrometheusClient, EachRequestEndsInTimeWithABoundedBody)
 
 TEST(PrometheusClient, NoServerIsFoundOutAtOnce)
 {
-  PrometheusClient client(ServerAt(ClosedPort()));
+  PrometheusClient client(SettingsFor(ClosedPort()));
   const Clock::time_point start = Clock::now();
   const HttpReply reply = client.Query("up");
   EXPECT_LT(Clock::now() - start, 1500ms);
@@ -82,7 +75,7 @@ TEST(PrometheusClient, NoServerIsFoundOutAtOnce)
 TEST(PrometheusClient, SendsTheTokenAndTheQuery)
 {
   FakeHttpServer server([](const auto&) { return FakeHttpServer::Reply{.body = "{}"}; });
-  FleetSettings settings = ServerAt(server.Url() + "/prefix");
+  FleetSettings settings = SettingsFor(server.Url() + "/prefix");
   settings.authorization = "Authorization: Bearer s3cr3t";
   PrometheusClient client(settings);
   EXPECT_EQ(client.Query("100 * (1 - a{mode=\"idle\"})").outcome, Outcome::Answered);
@@ -101,7 +94,7 @@ TEST(FleetPoller, ReadsEveryInstanceInTwoQueriesAndClampsTheReadings)
   fleet.Set("b:9100", {"150", "-3"});
   fleet.Set("c:9100", {"NaN", "1e999"});
   fleet.SetInterval("2s");
-  FleetPoller poller(ServerAt(fleet.Url()));
+  FleetPoller poller(SettingsFor(fleet.Url()));
   testing::internal::CaptureStderr();
   const FleetRound round = poller.Poll({"a:9100", "b:9100", "c:9100"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -131,7 +124,7 @@ TEST(FleetPoller, WritesOneLinePerChangeOfState)
   FakeFleet fleet;
   fleet.Set("a", {"10", "20"});
   fleet.Set("b", {"30", "40"});
-  FleetSettings settings = ServerAt(fleet.Url());
+  FleetSettings settings = SettingsFor(fleet.Url());
   settings.authorization = "Authorization: Bearer s3cr3t";
   FleetPoller poller(settings);
   const std::vector<std::string> watched = {"a", "b"};
