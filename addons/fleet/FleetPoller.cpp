@@ -13,10 +13,9 @@ namespace {
 constexpr int64_t shortestInterval = 100;
 constexpr int64_t longestInterval = 600'000;
 
+// Counters read a moment apart can put a rate a little past either end.
 float Percent(double value)
 {
-  if (!std::isfinite(value))
-    return 0.0f;
   return static_cast<float>(std::clamp(value, 0.0, 100.0));
 }
 
@@ -82,6 +81,7 @@ void FleetPoller::Ask(const std::string& promql, std::unordered_map<std::string,
     }
     return;
   }
+  // NaN is no reading: the instance is missing.
   for (const InstanceSample& sample : vector.samples) {
     if (std::isfinite(sample.value))
       readings[sample.instance] = Percent(sample.value);
@@ -91,10 +91,16 @@ void FleetPoller::Ask(const std::string& promql, std::unordered_map<std::string,
 void FleetPoller::LearnInterval(const std::vector<std::string>& watched)
 {
   const HttpReply reply = client.Get("/api/v1/targets?state=active");
-  if (reply.outcome != HttpReply::Outcome::Answered) {
-    roundState = reply.outcome == HttpReply::Outcome::NoAnswer ? ServerState::NoAnswer
-                                                               : ServerState::Unusable;
+  if (reply.outcome == HttpReply::Outcome::NoAnswer) {
+    roundState = ServerState::NoAnswer;
     roundDetail = reply.detail;
+    return;
+  }
+  // A list too long to read (a server of thousands of targets) or refused
+  // leaves the interval as it was; the queries tell whether the server is
+  // of use.
+  if (reply.outcome != HttpReply::Outcome::Answered) {
+    intervalLearnt = true;
     return;
   }
   // The longest interval of the watched instances' targets, or of all
@@ -109,8 +115,7 @@ void FleetPoller::LearnInterval(const std::vector<std::string>& watched)
       ofWatched = std::max(ofWatched, target.milliseconds);
   }
   const int64_t learnt = ofWatched > 0 ? ofWatched : ofAll;
-  // A server without targets has nothing to say yet; its queries still
-  // tell whether it answers.
+  // A server without targets yet is asked again next round.
   if (learnt > 0) {
     intervalMilliseconds = std::clamp(learnt, shortestInterval, longestInterval);
     intervalLearnt = true;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "FakeHttpServer.h"
@@ -44,6 +45,12 @@ public:
     std::scoped_lock hold(lock);
     failing = false;
   }
+  // Every reply to the list of targets, instead of the list.
+  void FailTargets(FakeHttpServer::Reply reply)
+  {
+    std::scoped_lock hold(lock);
+    targetsFailure = std::move(reply);
+  }
   void SetInterval(const std::string& interval)
   {
     std::scoped_lock hold(lock);
@@ -57,6 +64,8 @@ private:
     if (failing)
       return failure;
     if (request.target.starts_with("/api/v1/targets")) {
+      if (targetsFailure)
+        return *targetsFailure;
       std::string targets;
       for (const auto& [instance, machine] : machines)
         targets += std::string(targets.empty() ? "" : ",") + R"({"labels":{"instance":")" + instance
@@ -80,5 +89,6 @@ private:
   std::string scrapeInterval = "100ms";
   FakeHttpServer::Reply failure;
   bool failing = false;
+  std::optional<FakeHttpServer::Reply> targetsFailure;
   FakeHttpServer server; // last: it calls Answer until it is gone
 };

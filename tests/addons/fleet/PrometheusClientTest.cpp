@@ -160,3 +160,21 @@ TEST(FleetPoller, WritesOneLinePerChangeOfState)
     EXPECT_EQ(round.cpu.size(), step.readings);
   }
 }
+
+TEST(FleetPoller, ReadsOnWhenTheTargetsCannotBeListed)
+{
+  using Reply = FakeHttpServer::Reply;
+  const Reply failures[] = {{.fillerBytes = 100'000'000}, {.status = 404}, {.body = "[]"}};
+  for (const Reply& failure : failures) {
+    SCOPED_TRACE(failure.status);
+    FakeFleet fleet;
+    fleet.Set("a", {"10", "20"});
+    fleet.FailTargets(failure);
+    FleetPoller poller(SettingsFor(fleet.Url()));
+    testing::internal::CaptureStderr();
+    const FleetRound round = poller.Poll({"a"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(round.cpu.at("a"), 10.0f);
+    EXPECT_EQ(poller.IntervalMilliseconds(), FleetPoller::unknownIntervalMilliseconds);
+  }
+}
