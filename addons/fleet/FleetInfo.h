@@ -21,18 +21,18 @@ public:
   // add-on's name list, which keep their indexes: also while the server
   // cannot be asked, so that a chart made later still finds its info.
   FleetInfo();
-  FleetInfo(const FleetSettings& settings, const std::vector<std::string>& instances);
 
   // The latest reading, without a lock or any I/O. The first call hands the
   // instances to the image's reading thread, which it starts.
   float GetValue(int index) override;
 
+private:
+  explicit FleetInfo(const FleetSettings& settings);
+  FleetInfo(const FleetSettings& settings, const std::vector<std::string>& instances);
+
   // The instances the server lists now, sorted; none when it cannot be
   // asked. Costs one request: at most half a second.
   static std::vector<std::string> ListInstances(const FleetSettings& settings);
-
-private:
-  explicit FleetInfo(const FleetSettings& settings);
 
   // GetValue for an index out of range or before the first reading.
   [[gnu::noinline]] float FirstValue(int index);
