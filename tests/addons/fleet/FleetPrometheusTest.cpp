@@ -125,8 +125,13 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
   // keeps its place, here and in an object made afterwards, as a chart's.
   EXPECT_GT(info->GetValue(4), 0.0f);
   local.StopExporter(otherPort);
-  EXPECT_TRUE(Within(20s, [&] { return info->GetValue(1) == 0.0f && info->GetValue(4) == 0.0f; }))
+  // The memory at the next scrape; the processors once the rate's window of
+  // four scrapes has passed the last sample, and a round has asked.
+  const Clock::time_point stopped = Clock::now();
+  EXPECT_TRUE(Within(12s, [&] { return info->GetValue(1) == 0.0f && info->GetValue(4) == 0.0f; }))
     << info->GetValue(1) << " " << info->GetValue(4);
+  std::printf("the stopped machine read 0 after %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - stopped).count());
   EXPECT_GT(info->GetValue(2), 0.0f);
   EXPECT_GT(info->GetValue(5), 0.0f);
   std::unique_ptr<MasterTarvoInfo> later(factory());
