@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "FleetPoller.h"
 #include "FleetReadings.h"
 #include "PrometheusClient.h"
 #include "QueryReply.h"
@@ -63,9 +64,9 @@ std::vector<std::string> FleetInfo::ListInstances(const FleetSettings& settings)
     return {};
   }
   PrometheusClient client(settings);
-  // Every target the server is configured with, up or down, so that a
-  // machine that is down at the start still keeps its place.
-  const HttpReply reply = client.Query("count by (instance) (up)");
+  // Targets that are down as well, so that a machine that is down at the
+  // start still keeps its place.
+  const HttpReply reply = client.Query(FleetPoller::InstancesQuery());
   VectorReply listed;
   if (reply.outcome == HttpReply::Outcome::Answered)
     listed = ParseVectorReply(reply.body);

@@ -39,6 +39,11 @@ std::string FleetPoller::MemoryQuery()
   return "100 * (1 - node_memory_MemAvailable_bytes / node_memory_MemTotal_bytes)";
 }
 
+std::string FleetPoller::InstancesQuery()
+{
+  return "count by (instance) (up and on (job) group by (job) (node_cpu_seconds_total))";
+}
+
 int64_t FleetPoller::IntervalMilliseconds() const
 {
   return intervalMilliseconds;

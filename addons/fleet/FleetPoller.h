@@ -41,6 +41,9 @@ public:
   // The queries, for a scrape interval of intervalMilliseconds.
   static std::string CpuQuery(int64_t intervalMilliseconds);
   static std::string MemoryQuery();
+  // The machines: every target, up or down, of the jobs that scrape node
+  // exporters, but not Prometheus's own or other exporters'.
+  static std::string InstancesQuery();
 
 private:
   enum class ServerState { Unknown, Answering, NoAnswer, Unusable };

@@ -1,6 +1,7 @@
 // The fleet add-on as the program loads it, against a fake server.
 
 #include <AddOnTesting.h>
+#include <FleetPoller.h>
 #include <MasterTarvoInfo.h>
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST_F(FleetAddOn, OffersEachMachineTwiceAndReadsThemOnceAsked)
   // One request lists the machines; nothing more until a reading.
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(fleet.Server().Requests().size(), 1u);
-  EXPECT_EQ(FakeHttpServer::PromQL(fleet.Server().Requests()[0].target), "count by (instance) (up)");
+  EXPECT_EQ(FakeHttpServer::PromQL(fleet.Server().Requests()[0].target), FleetPoller::InstancesQuery());
 
   EXPECT_EQ(info.GetValue(0), 0.0f) << "no reading yet";
   EXPECT_TRUE(Within(soon, [&] {

@@ -63,7 +63,12 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
   const int realPort = local.StartExporter();
   const int otherPort = local.StartExporter();
   ASSERT_TRUE(fakePort != 0 && realPort != 0 && otherPort != 0) << "an exporter did not start";
-  ASSERT_TRUE(local.StartServer({{"fake", fakePort}, {"real", realPort}, {"other", otherPort}}, "1s"))
+  // And a target of another kind, which is no machine, down for good.
+  ASSERT_TRUE(local.StartServer({{"fake", fakePort},
+                                 {"real", realPort},
+                                 {"other", otherPort},
+                                 {"not a machine", 9, "blackbox"}},
+                                "1s"))
     << "Prometheus did not start";
   // Prometheus takes its targets a few seconds after it starts; the rate
   // needs two scrapes.
@@ -81,7 +86,8 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
   std::unique_ptr<MasterTarvoInfo> info(factory());
   KeepTexts(*info);
 
-  // Three instances per category, in the order of their names.
+  // Three instances per category, in the order of their names; the
+  // target of another job is left out.
   ASSERT_EQ(info->NumberOfInfos(), 6);
   const char* const names[] = {"fake CPU usage", "other CPU usage", "real CPU usage",
                                "fake memory used", "other memory used", "real memory used"};

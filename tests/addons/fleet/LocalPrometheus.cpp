@@ -173,10 +173,16 @@ bool LocalPrometheus::StartServer(const std::vector<Target>& targets, const std:
 {
   std::ofstream config(folder + "/prometheus.yml");
   config << "global:\n  scrape_interval: " << interval << "\n  scrape_timeout: " << interval
-         << "\nscrape_configs:\n  - job_name: node\n    static_configs:\n";
+         << "\nscrape_configs:\n";
+  std::map<std::string, std::vector<const Target*>> jobs;
   for (const Target& target : targets)
-    config << "      - targets: ['127.0.0.1:" << target.port << "']\n        labels: {instance: '"
-           << target.instance << "'}\n";
+    jobs[target.job].push_back(&target);
+  for (const auto& [job, members] : jobs) {
+    config << "  - job_name: " << job << "\n    static_configs:\n";
+    for (const Target* target : members)
+      config << "      - targets: ['127.0.0.1:" << target->port << "']\n        labels: {instance: '"
+             << target->instance << "'}\n";
+  }
   config.close();
   serverPort = Start({FindProgram(server), "--config.file=" + folder + "/prometheus.yml",
                       "--storage.tsdb.path=" + folder + "/data",

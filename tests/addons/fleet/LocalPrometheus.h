@@ -20,6 +20,7 @@ public:
   struct Target {
     std::string instance; // the instance label it is scraped under
     int port;             // the exporter's
+    std::string job = "node";
   };
 
   // Empty when both programs are installed; else which one is not.
