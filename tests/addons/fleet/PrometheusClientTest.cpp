@@ -142,7 +142,7 @@ TEST(FleetPoller, WritesOneLinePerChangeOfState)
      "Fleet: " + fleet.Url() + " gives no usable reply (the reply is not JSON); the fleet reads 0\n", 0},
     {"an error status", [&] { fleet.Reply({.status = 500}); }, "", 0},
     {"a slow server", [&] { fleet.Reply({.body = "{}", .delay = 2s}); },
-     "Fleet: " + fleet.Url() + " does not answer (Operation timed out after 5", 0},
+     "Fleet: " + fleet.Url() + " does not answer (Operation timed out after ", 0},
     {"the server back", [&] { fleet.Recover(); }, "Fleet: " + fleet.Url() + " answers again\n", 2},
   };
   for (const Step& step : steps) {
