@@ -25,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
 [[ -x "$prefix/lib/vantler/Vantler" && ! -L "$prefix/lib/vantler/Vantler" ]] ||
   fail "no program file lib/vantler/Vantler"
 [[ -f "$prefix/lib/vantler/add-ons/Tachlet" ]] || fail "no add-on lib/vantler/add-ons/Tachlet"
-addons="Disk Memory Network Tachlet Temperature Threads"
+addons="Disk Fleet Memory Network Tachlet Temperature Threads"
 installed_addons=$(cd "$prefix/lib/vantler/add-ons" && echo *)
 [[ $installed_addons == "$addons" ]] || fail "add-ons installed: $installed_addons"
 [[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
