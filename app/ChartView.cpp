@@ -145,12 +145,16 @@ void ChartView::Pulse()
   const BRect bounds = bitmap->Bounds();
   const auto w = static_cast<int32>(1 + bounds.right - bounds.left);
   const auto h = static_cast<int32>(1 + bounds.bottom - bounds.top);
-  // The background is written straight into the pixels, not drawn.
-  // wchar_t is a 32-bit word here, and glibc's wmemset the fastest way to
-  // repeat one.
+  // The background is written straight into the pixels, not drawn, row by
+  // row: the rows may lie apart (in the window's frame, where the bitmap is
+  // shown), and what lies between them is not the bitmap's. wchar_t is a
+  // 32-bit word here, and glibc's wmemset the fastest way to repeat one.
   static_assert(sizeof(wchar_t) == sizeof(uint32));
-  std::wmemset(static_cast<wchar_t*>(bitmap->Bits()), static_cast<wchar_t>(BackgroundWord(s)),
-               static_cast<std::size_t>(bitmap->BitsLength() / 4));
+  auto* row = static_cast<uint8*>(bitmap->Bits());
+  const int32 bytesPerRow = bitmap->BytesPerRow();
+  const auto background = static_cast<wchar_t>(BackgroundWord(s));
+  for (int32 y = 0; y < h; ++y, row += bytesPerRow)
+    std::wmemset(reinterpret_cast<wchar_t*>(row), background, static_cast<std::size_t>(w));
   const int32 count = PlaceVertices(*history, w, h, points.get());
   if (bitmap->Lock()) {
     bmpView->FillPolygon(points.get(), count, B_SOLID_HIGH);

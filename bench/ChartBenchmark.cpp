@@ -8,10 +8,18 @@
 // between the menu bar and the status bar as the kit lays them out in DejaVu
 // Sans (the bar's frame ends at y = 22, the status bar starts at y = 282),
 // so 701 by 261 pixels with a 671 by 246 bitmap; and a chart of 1600 by 1000
-// pixels. Two curves: a busy processor's steady one, and a ragged one that
+// pixels, with 40 rows below it as the status bar has in the program. Two
+// curves: a busy processor's steady one, and a ragged one that
 // breaks every row of the chart into many runs. Pulses follow each other at
 // once, or, as in the program, a tenth of a second apart (untimed), when
 // the caches have gone cold.
+//
+// Two paths: the chart as the program runs it, its bitmap living in the
+// window's frame where the chart area shows it, so that showing it is no
+// copy; and, for reference, the same pulse with the bitmap copied into the
+// frame, as the kit draws a bitmap it does not keep in place (here: the
+// chart area drawing it in B_OP_OVER, which for an opaque bitmap stores
+// the same pixels).
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +42,11 @@ namespace {
 enum class Curve {
   Steady, // a busy processor: near 70 %, a few percent of jitter
   Ragged, // swings over most of the scale every few samples
+};
+
+enum class Path {
+  InPlace, // as the program runs
+  Copied,  // the bitmap copied into the frame on every pulse
 };
 
 // Readings from a table, so that a reading costs next to nothing.
@@ -65,7 +78,7 @@ private:
 };
 
 void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Curve curve,
-                bigtime_t apart = 0)
+                Path path, bigtime_t apart = 0)
 {
   BString whyNot;
   if (app_server_port().Open(whyNot) != B_OK) {
@@ -84,6 +97,8 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   // The pulses come from the loop below, not from the window's thread.
   window->Lock();
   window->SetPulseRate(0);
+  if (path == Path::Copied)
+    chart->FindView("bmpFloor")->SetDrawingMode(B_OP_OVER);
   window->Unlock();
   // As the window's pulse: the chart's Pulse, then what it drew handed to
   // the server, which presents it.
@@ -150,16 +165,23 @@ BENCHMARK_CAPTURE(PulseMemoryFloor, chart_1600x1000, 1570, 985, 1600, 1000);
 
 constexpr BRect initialWindow(100, 100, 800, 400);
 constexpr BRect initialChart(0, 22, 700, 282);
+constexpr BRect largeWindow(0, 0, 1599, 1039);
 constexpr BRect large(0, 0, 1599, 999);
-BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady, initialWindow, initialChart,
-                  Curve::Steady);
-BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_ragged, initialWindow, initialChart,
-                  Curve::Ragged);
-BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms, initialWindow,
-                  initialChart, Curve::Steady, 100000)
+// Each case on both paths, one after the other, so that their ratio is
+// measured in the same minute.
+#define CHART_PULSE(name, ...)                                                                    \
+  BENCHMARK_CAPTURE(ChartPulse, name##_in_place, __VA_ARGS__, Path::InPlace);                     \
+  BENCHMARK_CAPTURE(ChartPulse, name##_copied, __VA_ARGS__, Path::Copied)
+CHART_PULSE(initial_window_701x261_steady, initialWindow, initialChart, Curve::Steady);
+CHART_PULSE(initial_window_701x261_ragged, initialWindow, initialChart, Curve::Ragged);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms_in_place, initialWindow,
+                  initialChart, Curve::Steady, Path::InPlace, 100000)
   ->Iterations(50);
-BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_steady, large, large, Curve::Steady);
-BENCHMARK_CAPTURE(ChartPulse, chart_1600x1000_ragged, large, large, Curve::Ragged);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms_copied, initialWindow,
+                  initialChart, Curve::Steady, Path::Copied, 100000)
+  ->Iterations(50);
+CHART_PULSE(chart_1600x1000_steady, largeWindow, large, Curve::Steady);
+CHART_PULSE(chart_1600x1000_ragged, largeWindow, large, Curve::Ragged);
 
 } // namespace
 

@@ -12,11 +12,12 @@ function(vantler_kit_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# vantler_addon(NAME OUTPUT_DIRECTORY dir SOURCES ... DEPENDS ...)
+# vantler_addon(NAME OUTPUT_DIRECTORY dir SOURCES ... DEPENDS ... [OWN_EXPORTS])
 # A monitor add-on: a loadable module whose file name is exactly NAME (no
-# prefix, no suffix) and which exports nothing but GetInfoClass.
+# prefix, no suffix) and which exports nothing but GetInfoClass. A test
+# fixture that exports other symbols on purpose says OWN_EXPORTS.
 function(vantler_addon name)
-  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_EXPORTS" "OUTPUT_DIRECTORY" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
@@ -26,7 +27,15 @@ function(vantler_addon name)
   # Unique symbols (inline statics, template statics) would pin the image in
   # memory and defeat unload_add_on; static kit code must not leak out either.
   target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  # The standard library's templates are declared with default visibility,
+  # so what an add-on instantiates of them would be exported but for the
+  # version script.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  if(NOT ARG_OWN_EXPORTS)
+    set(exports "${PROJECT_SOURCE_DIR}/addons/kit/exports.map")
+    target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${exports}")
+  endif()
   target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
 endfunction()
 

@@ -2,7 +2,7 @@
 
 Canvas::~Canvas() = default;
 
-Painter* Canvas::BeginDrawing(const BRect& area)
+Painter* Canvas::BeginDrawing(const Region& area)
 {
   cairo_surface_t* surface = PrepareSurface(area);
   if (surface == nullptr)

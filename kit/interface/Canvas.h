@@ -16,6 +16,8 @@
 #include "ServerPort.h"
 
 class BView;
+class BitmapSurface;
+class Region;
 
 class Canvas {
 public:
@@ -24,9 +26,9 @@ public:
   Canvas& operator=(const Canvas&) = delete;
   virtual ~Canvas();
 
-  // The painter to draw area (canvas pixels, inclusive) with; null when the
-  // canvas has no pixels. A painter returned is followed by one EndDrawing.
-  Painter* BeginDrawing(const BRect& area);
+  // The painter to draw area (canvas pixels) with; null when the canvas has
+  // no pixels. A painter returned is followed by one EndDrawing.
+  Painter* BeginDrawing(const Region& area);
   // changed (canvas pixels, inclusive; may be invalid) holds everything the
   // drawing may have changed.
   void EndDrawing(const BRect& changed) { SurfaceChanged(changed); }
@@ -58,9 +60,23 @@ public:
   // drag nothing.
   virtual void StartDrag(DragOffer /*offer*/, DragSaved /*saved*/) {}
 
+  // A B_RGB32 bitmap copied unscaled with its pixel (0, 0) at canvas pixel
+  // at, into clip (canvas pixels). ShowInPlace: true when the bitmap lives
+  // there already, with the same part shown, so that the copy would change
+  // nothing. Placed: view has just copied it there; from now on it may live
+  // there.
+  virtual bool ShowInPlace(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/)
+  {
+    return false;
+  }
+  virtual void Placed(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/,
+                      const BView* /*view*/)
+  {
+  }
+
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.
-  virtual cairo_surface_t* PrepareSurface(const BRect& area) = 0;
+  virtual cairo_surface_t* PrepareSurface(const Region& area) = 0;
   virtual void SurfaceChanged(const BRect& changed) = 0;
   // Drops the painter; a canvas calls this before it destroys its surface.
   void ForgetSurface();

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -440,7 +442,11 @@ public:
       for (std::size_t i = 0; i < count; ++i)
         chart->Pulse();
       window->Flush();
+      // An update after the pulses, as the window's first one may come (it
+      // painted the title's bottom row over the chart area's top row).
+      chart->Invalidate();
     });
+    EXPECT_TRUE(Settled(window));
   }
 
   ScriptedInfo& info;
@@ -631,6 +637,148 @@ TEST_F(ChartWindowTest, DestroyingAChartTakesItOutAndLeavesTheInfo)
     EXPECT_EQ(shown.window->CountChildren(), 0);
   });
   EXPECT_EQ(info.GetValue(1), 30.0f);
+}
+
+// A chart that shows its bitmap by copying it into the window's frame on
+// every pulse, as the kit draws a bitmap it does not keep in place: its
+// chart area draws in B_OP_OVER, which for an opaque bitmap stores the same
+// pixels. Set before every pulse, as each rebuild makes a new chart area.
+class CopiedChart : public ChartView {
+public:
+  using ChartView::ChartView;
+  void Pulse() override
+  {
+    if (BView* floor = FindView("bmpFloor"))
+      floor->SetDrawingMode(B_OP_OVER);
+    ChartView::Pulse();
+  }
+};
+
+// The main window's layout: a bar above the charts and one below, both
+// overlapping the charts' edge rows, and charts sharing the width at
+// fractional x, each sharing its left edge's column with its neighbour.
+struct ChartRow {
+  ChartRow(const char* title, bool copied) : window(new RecordingWindow(frame, title, trace))
+  {
+    auto* bar = new BView(BRect(0, 0, 399, 22), "bar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+    bar->SetViewColor(40, 60, 200);
+    auto* status = new BView(BRect(0, 230, 399, 249), "status",
+                             B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+    status->SetViewColor(30, 160, 30);
+    window->AddChild(bar);
+    window->AddChild(status);
+    CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+      infos.push_back(std::make_unique<ScriptedInfo>(100, 10));
+      const float left = i * 399.0f / 3, right = (i + 1) * 399.0f / 3;
+      ChartView* chart = copied ? new CopiedChart(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1)
+                                : new ChartView(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1);
+      chart->MoveTo(left, 22);
+      chart->ResizeTo(right - left, 208);
+      window->AddChild(chart);
+      charts.push_back(chart);
+    }
+    GetCapturedStdout();
+    // No pulses of the window's own, which would add samples to one row and
+    // not the other.
+    window->SetPulseRate(0);
+    window->Show();
+    id = ServerWindow(title);
+  }
+  ~ChartRow() { Output([&] { QuitWindow(window); }); }
+
+  // Runs step, then each chart takes readings, all as one message would.
+  template <typename Step>
+  void Run(int round, Step step)
+  {
+    Output([&] {
+      Locked(window, [&] {
+        step(*this);
+        window->SetPulseRate(0);
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+          std::vector<float> readings;
+          for (int k = 0; k < 6; ++k)
+            readings.push_back(static_cast<float>((round * 37 + static_cast<int>(i) * 23 + k * 11) % 110));
+          infos[i]->Queue(readings);
+          for (std::size_t k = 0; k < readings.size(); ++k)
+            charts[i]->Pulse();
+        }
+        window->Flush();
+      });
+    });
+    EXPECT_TRUE(Settled(window));
+  }
+
+  static constexpr BRect frame{0, 0, 399, 249};
+  Trace trace;
+  RecordingWindow* window;
+  std::vector<std::unique_ptr<ScriptedInfo>> infos;
+  std::vector<ChartView*> charts;
+  int32 id = 0;
+};
+
+TEST_F(ChartWindowTest, ChartsShownInPlaceGiveTheWindowTheSamePixelsAsCopiedOnes)
+{
+  using Step = std::function<void(ChartRow&)>;
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case cases[] = {
+    {"pulses", [](ChartRow&) {}},
+    {"moved without a rebuild", [](ChartRow& row) { row.charts[1]->MoveBy(3.25f, 0); }},
+    {"more pulses after the move", [](ChartRow&) {}},
+    {"resized", [](ChartRow& row) { row.charts[1]->ResizeBy(-20.5f, -9.5f); }},
+    {"a view added over the chart area",
+     [](ChartRow& row) {
+       auto* cover = new BView(BRect(150, 60, 190, 90), "cover", B_FOLLOW_NONE, B_WILL_DRAW);
+       cover->SetViewColor(250, 200, 0);
+       row.window->AddChild(cover);
+     }},
+    {"pulses under it", [](ChartRow&) {}},
+    {"the view taken away",
+     [](ChartRow& row) {
+       BView* cover = row.window->FindView("cover");
+       row.window->RemoveChild(cover);
+       delete cover;
+     }},
+    {"the right neighbour updated over the shared column",
+     [](ChartRow& row) { row.charts[2]->Invalidate(); }},
+    {"the whole window updated", [](ChartRow& row) { row.window->ChildAt(0)->Invalidate(BRect(0, 0, 399, 249)); }},
+    {"the window resized", [](ChartRow& row) { row.window->ResizeTo(450.5f, 260); }},
+    {"laid out again", [](ChartRow& row) {
+       for (std::size_t i = 0; i < row.charts.size(); ++i) {
+         row.window->RemoveChild(row.charts[i]);
+         const float width = row.window->Bounds().right;
+         const float left = static_cast<float>(i) * width / 3, right = static_cast<float>(i + 1) * width / 3;
+         row.charts[i]->MoveTo(left, 22);
+         row.charts[i]->ResizeTo(right - left, 218);
+         row.window->AddChild(row.charts[i]);
+       }
+     }},
+  };
+  ChartRow inPlace("charts in place", false);
+  ChartRow copied("charts copied", true);
+  ASSERT_NE(inPlace.id, 0);
+  ASSERT_NE(copied.id, 0);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++round;
+    inPlace.Run(round, c.step);
+    copied.Run(round, c.step);
+    const HeadlessFrame want = Headless().FrameOf(copied.id);
+    const HeadlessFrame got = Headless().FrameOf(inPlace.id);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    int32 differing = 0;
+    for (int32 y = 0; y < want.height; ++y)
+      for (int32 x = 0; x < want.width; ++x)
+        if (got.At(x, y) != want.At(x, y) && ++differing <= 5)
+          ADD_FAILURE() << "at " << x << "," << y << ": " << Hex(got.At(x, y)) << " instead of "
+                        << Hex(want.At(x, y));
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 } // namespace

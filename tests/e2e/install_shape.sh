@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: the program with its add-on
+# `cmake --install` into a scratch prefix: the program with its add-ons
 # folder beside it under lib/vantler/, bin/vantler a relative link to it,
-# and exactly the files of install-tree.txt, each in the install manifest;
+# and exactly the files of install-tree.txt and install-tree-dev.txt, each
+# in the install manifest;
 # the desktop entry and the metadata pass their validators. Then the
 # installed program, started
 # through the link on a real X server (Xvfb), finds its add-ons beside the
@@ -24,7 +25,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install" 2>&1 || fail "cmake
 [[ -x "$prefix/lib/vantler/Vantler" && ! -L "$prefix/lib/vantler/Vantler" ]] ||
   fail "no program file lib/vantler/Vantler"
 [[ -f "$prefix/lib/vantler/add-ons/Tachlet" ]] || fail "no add-on lib/vantler/add-ons/Tachlet"
-[[ $(ls "$prefix/lib/vantler/add-ons") == "Tachlet" ]] || fail "add-ons other than Tachlet installed"
+addons="Disk Fleet Memory Network Tachlet Temperature Threads"
+installed_addons=$(cd "$prefix/lib/vantler/add-ons" && echo *)
+[[ $installed_addons == "$addons" ]] || fail "add-ons installed: $installed_addons"
 [[ -L "$prefix/bin/vantler" ]] || fail "bin/vantler is no symbolic link"
 [[ $(readlink "$prefix/bin/vantler") == "../lib/vantler/Vantler" ]] ||
   fail "bin/vantler points to $(readlink "$prefix/bin/vantler")"
@@ -37,14 +40,18 @@ desktop-file-validate "$entry" >"$work/validate" 2>&1 ||
   fail "the desktop entry does not validate: $(cat "$work/validate")"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/validate" 2>&1 ||
   fail "the metadata does not validate: $(cat "$work/validate")"
-tree="$(dirname "${BASH_SOURCE[0]}")/install-tree.txt"
-[[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$(sort "$tree")" ]] ||
+# What runs (the package's files) and what an add-on built elsewhere needs.
+here="$(dirname "${BASH_SOURCE[0]}")"
+tree=$(sort "$here/install-tree.txt" "$here/install-tree-dev.txt")
+[[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$tree" ]] ||
   fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
-[[ $(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort) == "$(sort "$tree")" ]] ||
+[[ $(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort) == "$tree" ]] ||
   fail "install manifest: $(tr '\n' ' ' <"$build/install_manifest.txt")"
 
 skip_without Xvfb
 start_xvfb
+# The add-ons' lists of names in a state folder of the test's own.
+export XDG_STATE_HOME="$work/state"
 
 # Started through the link from another folder: the add-ons are found
 # beside the real file.

@@ -2,9 +2,9 @@
 # The Debian package, built by cpack from the build tree: lintian finds
 # nothing to warn of, it holds exactly install-tree.txt under /usr, its
 # desktop entry and metadata validate; unpacked with dpkg-deb -x into a
-# scratch root, its program runs on a real X server (Xvfb), finds Tachlet
-# beside itself, and "Add" offers the processors.
-#   package_install.sh BUILD_DIR PATH/TO/cpack PATH/TO/menu_places PATH/TO/wm_close
+# scratch root, its program runs on a real X server (Xvfb), finds its
+# add-ons beside itself, and "Add" offers the processors.
+#   package_install.sh BUILD_DIR PATH/TO/cpack PATH/TO/menu_places PATH/TO/wm_close PATH/TO/addon_infos
 # Exit 77 (skipped) when dpkg-deb, lintian or Xvfb is not installed.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
@@ -16,6 +16,7 @@ build=$1
 cpack=$2
 menu_places=$3
 wm_close=$4
+addon_infos=$5
 shots=${SHOTS:-}
 failure_logs=(cpack cpack lintian lintian out out err err)
 program=
@@ -44,6 +45,16 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work
 [[ $("$root/usr/bin/vantler" --version) == "Vantler $(dpkg-deb -f "$deb" Version)" ]] ||
   fail "--version does not name the package's version"
 
+# A state folder of the test's own, shared by the program and addon_infos,
+# which lists what the scan finds for the menus' places.
+export XDG_STATE_HOME="$work/state"
+"$addon_infos" "$root/usr/lib/vantler/add-ons" >"$work/infos" || fail "addon_infos failed"
+names=() categories=()
+while IFS=$'\t' read -r category name; do
+  categories+=("${category#info }")
+  names+=("$name")
+done < <(grep '^info ' "$work/infos")
+
 start_xvfb
 "$root/usr/bin/vantler" </dev/null >"$work/out" 2>"$work/err" &
 program=$!
@@ -53,11 +64,6 @@ cpus=$(grep -c '^cpu[0-9]' /proc/stat)
 grep -qxF "Addon Tachlet has $cpus sub units " "$work/out" || fail "Tachlet was not found"
 read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
   sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-names=() categories=()
-for ((i = 1; i <= cpus; i++)); do
-  names+=("Processor $i usage")
-  categories+=("Processor usage")
-done
 layout
 choose "Add/Processor usage/Processor $cpus usage"
 expect_line -F "  Adding Processor $cpus usage[$((cpus - 1))] ... "

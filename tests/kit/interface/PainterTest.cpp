@@ -46,7 +46,7 @@ public:
   BRect Draw(const std::function<BRect(Painter&)>& draw, BPoint origin, Region region)
   {
     region.IntersectWith(BRect(0, 0, width - 1, height - 1));
-    Painter* painter = surface->BeginDrawing(region.Frame());
+    Painter* painter = surface->BeginDrawing(region);
     painter->SetClip(origin, region);
     const BRect changed = draw(*painter);
     surface->EndDrawing(changed);

@@ -158,19 +158,24 @@ TEST(ViewTest, GeometryIgnoresNonFiniteValues)
   EXPECT_EQ(view.Frame(), BRect(4, 5, 6, 8));
 }
 
-TEST(ViewTest, ViewsDrawIntoTheirBitmapClippedToTheirFrame)
+TEST(ViewTest, ViewsDrawClippedToTheirFrameBelowTheirChildrenAndLaterSiblings)
 {
   BBitmap bitmap(BRect(0, 0, 9, 9), B_RGB32, true);
   FillWords(bitmap, 0xffffff);
   auto* outer = new BView(BRect(2, 2, 7, 7), "outer", B_FOLLOW_NONE, 0);
   auto* inner = new BView(BRect(3, 3, 9, 9), "inner", B_FOLLOW_NONE, 0);
+  // A sibling added later lies above outer where they overlap.
+  auto* above = new BView(BRect(0, 6, 3, 9), "above", B_FOLLOW_NONE, 0);
   bitmap.AddChild(outer);
   outer->AddChild(inner);
+  bitmap.AddChild(above);
   ASSERT_TRUE(bitmap.Lock());
   // The inner view reaches past its parent: only the part inside it is drawn.
   inner->SetHighColor(255, 0, 0);
   inner->FillRect(inner->Bounds());
-  // The parent's own drawing leaves its child's area alone.
+  above->SetHighColor(0, 255, 0);
+  above->FillRect(above->Bounds());
+  // The parent's own drawing leaves its child's area alone, and the sibling's.
   outer->SetHighColor(0, 0, 255);
   outer->FillRect(outer->Bounds());
   outer->Sync();
@@ -178,7 +183,9 @@ TEST(ViewTest, ViewsDrawIntoTheirBitmapClippedToTheirFrame)
   for (int32 y = 0; y < 10; ++y)
     for (int32 x = 0; x < 10; ++x) {
       uint32 want = 0xffffff;
-      if (x >= 5 && x <= 7 && y >= 5 && y <= 7)
+      if (x <= 3 && y >= 6)
+        want = 0x00ff00;
+      else if (x >= 5 && x <= 7 && y >= 5 && y <= 7)
         want = 0xff0000;
       else if (x >= 2 && x <= 7 && y >= 2 && y <= 7)
         want = 0x0000ff;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Bitmap.h"
 #include "HeadlessDisplay.h"
 #include "Message.h"
 #include "View.h"
@@ -224,6 +225,129 @@ TEST_F(WindowTest, TransparentViewColourIsNeverErased)
   EXPECT_EQ(frame.At(29, 29), 0xff0000u);
   EXPECT_EQ(frame.At(30, 30), 0x00ff00u);
   QuitWindow(window);
+}
+
+// A bitmap that a view shows unscaled may live in the window's frame where
+// it is shown; it stays a bitmap of its own all the same. Here it is one
+// column and one row larger than the view that shows it (as a chart's is),
+// the view at a fractional x, and a neighbour lies where the extra column
+// falls.
+TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
+{
+  constexpr uint32 blue = 0x0000ff, red = 0xff0000;
+  const rgb_color panelColor = ui_color(B_PANEL_BACKGROUND_COLOR);
+  const uint32 panel = uint32{panelColor.red} << 16 | uint32{panelColor.green} << 8 | panelColor.blue;
+  auto* window = new TraceWindow(BRect(0, 0, 39, 29), "in place", trace);
+  // At x 5.4, drawn from pixel 5: columns 5 to 14, rows 3 to 10.
+  auto* view = new BView(BRect(5.4f, 3, 14.4f, 10), "shows", B_FOLLOW_NONE, B_WILL_DRAW);
+  view->SetViewColor(B_TRANSPARENT_COLOR); // only the bitmap paints it
+  auto* neighbour = new BView(BRect(15, 0, 24, 20), "neighbour", B_FOLLOW_NONE, B_WILL_DRAW);
+  neighbour->SetViewColor(0, 0, 255);
+  window->AddChild(view);
+  window->AddChild(neighbour);
+  window->Show();
+  const int32 id = ServerWindow("in place");
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(20, 5) == blue; }));
+
+  BBitmap bitmap(BRect(0, 0, 10, 8), B_RGB32, true);
+  const auto fill = [&bitmap](uint32 seed) {
+    auto* row = static_cast<uint8*>(bitmap.Bits());
+    for (int32 y = 0; y < 9; ++y, row += bitmap.BytesPerRow())
+      for (int32 x = 0; x < 11; ++x)
+        reinterpret_cast<uint32*>(row)[x] = seed + (uint32(x) << 16) + (uint32(y) << 8);
+  };
+  const auto expectBits = [&bitmap](uint32 seed) {
+    const auto* row = static_cast<const uint8*>(bitmap.Bits());
+    for (int32 y = 0; y < 9; ++y, row += bitmap.BytesPerRow())
+      for (int32 x = 0; x < 11; ++x)
+        ASSERT_EQ(reinterpret_cast<const uint32*>(row)[x] & 0xffffff,
+                  seed + (uint32(x) << 16) + (uint32(y) << 8))
+          << x << "," << y;
+  };
+  // The window shows the bitmap's part inside the view, and its own pixels
+  // around it.
+  const auto expectWindow = [&](uint32 seed) {
+    ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(5, 3) == seed; }));
+    const HeadlessFrame frame = Headless().FrameOf(id);
+    for (int32 y = 0; y < 14; ++y)
+      for (int32 x = 0; x < 20; ++x) {
+        uint32 want = panel;
+        if (x >= 15)
+          want = frame.At(20, 5);
+        else if (x >= 5 && y >= 3 && y <= 10)
+          want = seed + (uint32(x - 5) << 16) + (uint32(y - 3) << 8);
+        ASSERT_EQ(frame.At(x, y), want) << x << "," << y;
+      }
+  };
+
+  // While it lives in the frame its rows are the frame's.
+  constexpr int32 frameRow = 40 * 4;
+  Locked(window, [&] {
+    fill(0x10);
+    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
+    view->DrawBitmap(&bitmap, BPoint(0, 0)); // copied, then kept in place
+    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
+    window->Flush();
+  });
+  expectWindow(0x10);
+  // An update of it and the views around it leaves it there.
+  Locked(window, [&] {
+    neighbour->Invalidate();
+    view->Invalidate();
+  });
+  ASSERT_TRUE(Settled(window));
+  Locked(window, [&] {
+    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
+    expectBits(0x10);
+    // Written and shown again; the extra column and row are the bitmap's.
+    fill(0x20);
+    view->DrawBitmap(&bitmap, BPoint(0, 0));
+    window->Flush();
+  });
+  expectWindow(0x20);
+  Locked(window, [&] {
+    expectBits(0x20);
+    // Written, but the window presents before the bitmap is shown again:
+    // the neighbour, presented too, keeps its pixels.
+    neighbour->SetHighColor(0, 0, 254);
+    neighbour->FillRect(neighbour->Bounds());
+    fill(0x30);
+    window->Flush();
+  });
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(20, 5) == 0x0000fe; }));
+  EXPECT_EQ(Headless().FrameOf(id).At(15, 5), 0x0000feu);
+  EXPECT_EQ(Headless().FrameOf(id).At(15, 11), 0x0000feu);
+  Locked(window, [&] {
+    // The view draws over the bitmap's place, then shows the bitmap again.
+    view->SetHighColor(255, 0, 0);
+    view->FillRect(view->Bounds());
+    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
+    expectBits(0x30);
+    view->DrawBitmap(&bitmap, BPoint(0, 0));
+    window->Flush();
+  });
+  expectWindow(0x30);
+  Locked(window, [&] {
+    // Shown elsewhere in the view, then where it was.
+    view->FillRect(view->Bounds());
+    view->DrawBitmap(&bitmap, BPoint(2, 1));
+    expectBits(0x30);
+    window->Flush();
+  });
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(5, 3) == red; }));
+  EXPECT_EQ(Headless().FrameOf(id).At(7, 4), 0x30u);
+  Locked(window, [&] {
+    view->DrawBitmap(&bitmap, BPoint(0, 0));
+    window->Flush();
+  });
+  expectWindow(0x30);
+  // The window resized: its frame is new, the bitmap keeps its pixels.
+  Locked(window, [&] {
+    window->ResizeTo(49, 39);
+    expectBits(0x30);
+  });
+  QuitWindow(window);
+  expectBits(0x30);
 }
 
 TEST_F(WindowTest, UserResizeAppliesResizingModesBeforeTheHooks)

@@ -1,0 +1,93 @@
+#include "FleetReadings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include <pthread.h>
+
+#include "FleetPoller.h"
+
+FleetReadings::~FleetReadings()
+{
+  {
+    std::scoped_lock hold(lock);
+    stopping = true;
+  }
+  wake.notify_all();
+  if (thread.joinable())
+    thread.join();
+}
+
+FleetReadings& FleetReadings::Shared()
+{
+  static FleetReadings shared;
+  return shared;
+}
+
+std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& settings,
+                                                          const std::vector<std::string>& instances)
+{
+  std::vector<const InstanceReadings*> found;
+  std::scoped_lock hold(lock);
+  for (const std::string& instance : instances) {
+    auto [place, added] = byInstance.try_emplace(instance, nullptr);
+    if (added) {
+      place->second = &readings.emplace_back();
+      watched.push_back(instance);
+    }
+    found.push_back(place->second);
+  }
+  // Broken settings ask no server, not even the default one: the user
+  // meant another.
+  if (!thread.joinable() && !stopping && settings.Usable()) {
+    try {
+      thread = std::thread(&FleetReadings::Run, this, settings);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Fleet: no thread for the readings (%s); the fleet reads 0\n",
+                   error.what());
+      stopping = true; // and no second try at each Watch
+    }
+  }
+  return found;
+}
+
+void FleetReadings::Run(FleetSettings settings)
+{
+  pthread_setname_np(pthread_self(), "fleet");
+  FleetPoller poller(settings);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next = Clock::now();
+  std::vector<std::string> instances;
+  while (true) {
+    {
+      std::scoped_lock hold(lock);
+      if (stopping)
+        return;
+      instances = watched;
+    }
+    FleetRound round;
+    try {
+      round = poller.Poll(instances);
+    } catch (const std::exception&) {
+      // Out of memory over a reply: this round reads 0.
+      round = {};
+    }
+    std::unique_lock hold(lock);
+    for (const std::string& instance : instances) {
+      InstanceReadings& reading = *byInstance.at(instance);
+      const auto cpu = round.cpu.find(instance);
+      const auto memory = round.memory.find(instance);
+      reading.cpu.store(cpu == round.cpu.end() ? 0.0f : cpu->second, std::memory_order_relaxed);
+      reading.memory.store(memory == round.memory.end() ? 0.0f : memory->second,
+                           std::memory_order_relaxed);
+    }
+    // On absolute deadlines, so the rounds keep their pace; a round that
+    // ran past its deadline (a slow server) is followed by a full interval.
+    const std::chrono::milliseconds interval(poller.IntervalMilliseconds());
+    next += interval;
+    if (const Clock::time_point now = Clock::now(); next < now)
+      next = now + interval;
+    wake.wait_until(hold, next, [this] { return stopping; });
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The readings of the fleet's instances, kept up to date by one background
+// thread for the whole image and read without a lock or a wait. The thread
+// starts with the first Watch and ends when this object is destroyed: the
+// image's one (Shared) goes with the image, at its unload or at the
+// process's exit, so the thread's code never disappears under it.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FleetSettings.h"
+
+static_assert(std::atomic<float>::is_always_lock_free, "a reading never waits");
+
+// One instance's readings in percent; 0 while there is none.
+struct InstanceReadings {
+  std::atomic<float> cpu = 0.0f;
+  std::atomic<float> memory = 0.0f;
+};
+
+class FleetReadings {
+public:
+  FleetReadings() = default;
+  // Stops the thread and waits for it: at most one request's time.
+  ~FleetReadings();
+  FleetReadings(const FleetReadings&) = delete;
+  FleetReadings& operator=(const FleetReadings&) = delete;
+
+  // The image's one.
+  static FleetReadings& Shared();
+
+  // The readings of each of instances, in that order, which stay valid as
+  // long as this object. The first call starts the thread, which asks the
+  // server of settings, unless they are unusable; later calls add instances
+  // to the same thread. A thread that cannot start leaves the readings at 0.
+  std::vector<const InstanceReadings*> Watch(const FleetSettings& settings,
+                                             const std::vector<std::string>& instances);
+
+private:
+  void Run(FleetSettings settings);
+
+  std::mutex lock; // guards everything below but the readings' values
+  std::condition_variable wake;
+  bool stopping = false;
+  std::deque<InstanceReadings> readings; // never shrinks, so addresses stay
+  std::map<std::string, InstanceReadings*> byInstance;
+  std::vector<std::string> watched; // the keys of byInstance, for the poller
+  std::thread thread;
+};

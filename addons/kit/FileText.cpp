@@ -1,0 +1,64 @@
+#include "FileText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Kernel attribute files are at most a page.
+constexpr size_t largestSmallFile = 4096;
+
+} // namespace
+
+std::optional<std::string> ReadSmallFile(const std::string& path)
+{
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return std::nullopt;
+  char text[largestSmallFile];
+  ssize_t length;
+  do {
+    length = read(file, text, sizeof text);
+  } while (length < 0 && errno == EINTR);
+  close(file);
+  if (length < 0)
+    return std::nullopt;
+  std::string result(text, static_cast<size_t>(length));
+  while (!result.empty() && (result.back() == '\n' || result.back() == ' '))
+    result.pop_back();
+  return result;
+}
+
+std::optional<long long> ReadNumberFile(const std::string& path)
+{
+  const std::optional<std::string> text = ReadSmallFile(path);
+  if (!text)
+    return std::nullopt;
+  long long value = 0;
+  const char* end = text->data() + text->size();
+  const auto [rest, error] = std::from_chars(text->data(), end, value);
+  if (error != std::errc() || rest != end)
+    return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.c_str()), closedir);
+  if (!folder)
+    return names;
+  while (const dirent* entry = readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,177 @@
+#include "NameList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A longer file is no list of ours.
+constexpr size_t largestFile = 1024 * 1024;
+
+struct Descriptor {
+  explicit Descriptor(int value) : value(value) {}
+  ~Descriptor()
+  {
+    if (value >= 0)
+      close(value);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int value;
+};
+
+bool Offerable(const std::string& name)
+{
+  return !name.empty() && name.find('\n') == std::string::npos;
+}
+
+std::string StateFolder()
+{
+  // Relative settings are to be ignored, as the base directory rules say.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/')
+    return std::string(state) + "/vantler";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/')
+    return std::string(home) + "/.local/state/vantler";
+  return {};
+}
+
+// Makes every missing folder of path, the last one private.
+bool MakeFolders(const std::string& path)
+{
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    const mode_t mode = slash == std::string::npos ? 0700 : 0755;
+    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+      return false;
+    if (slash == std::string::npos)
+      return true;
+  }
+}
+
+// The names of the list file; nothing for a file that does not exist yet,
+// false for one that cannot be read or is no list.
+bool ReadList(const std::string& path, std::vector<std::string>& names)
+{
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.value < 0)
+    return errno == ENOENT;
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t length = read(file.value, chunk, sizeof chunk);
+    if (length < 0 && errno == EINTR)
+      continue;
+    if (length < 0)
+      return false;
+    if (length == 0)
+      break;
+    text.append(chunk, static_cast<size_t>(length));
+    if (text.size() > largestFile)
+      return false;
+  }
+  if (text.find('\0') != std::string::npos || (!text.empty() && text.back() != '\n'))
+    return false;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    if (end > start)
+      names.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return names.size() <= NameList::largestList;
+}
+
+bool WriteAll(int file, const std::string& text)
+{
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t written = write(file, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Replaces the list by names: a new file beside it, flushed, renamed over it.
+bool WriteList(const std::string& path, int folder, const std::vector<std::string>& names)
+{
+  std::string text;
+  for (const std::string& name : names)
+    text += name + '\n';
+  const std::string scratch = path + ".new";
+  bool written;
+  {
+    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    written = file.value >= 0 && WriteAll(file.value, text) && fsync(file.value) == 0;
+  }
+  if (!written || rename(scratch.c_str(), path.c_str()) != 0) {
+    unlink(scratch.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  (void)fsync(folder);
+  return true;
+}
+
+} // namespace
+
+namespace NameList {
+
+std::string PathFor(const std::string& addOn)
+{
+  const std::string folder = StateFolder();
+  return folder.empty() ? std::string() : folder + "/" + addOn + ".list";
+}
+
+std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live)
+{
+  std::vector<std::string> offered;
+  std::unordered_set<std::string> seen;
+  for (const std::string& name : live) {
+    if (offered.size() < largestList && Offerable(name) && seen.insert(name).second)
+      offered.push_back(name);
+  }
+
+  const std::string path = PathFor(addOn);
+  if (path.empty() || addOn.empty() || addOn.find('/') != std::string::npos)
+    return offered;
+  const std::string folderPath = path.substr(0, path.rfind('/'));
+  if (!MakeFolders(folderPath))
+    return offered;
+  Descriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.value < 0)
+    return offered;
+  // Held until the list is written back: one program at a time merges.
+  // Where the file system cannot lock, merging unlocked still beats a list
+  // that changes with the devices.
+  while (flock(folder.value, LOCK_EX) != 0 && errno == EINTR) {
+  }
+
+  std::vector<std::string> known;
+  if (!ReadList(path, known))
+    return offered;
+  const std::unordered_set<std::string> knownSet(known.begin(), known.end());
+  std::vector<std::string> merged = known;
+  for (const std::string& name : offered) {
+    if (merged.size() >= largestList)
+      break;
+    if (knownSet.count(name) == 0)
+      merged.push_back(name);
+  }
+  if (merged.size() != known.size() && !WriteList(path, folder.value, merged))
+    return offered;
+  return merged;
+}
+
+} // namespace NameList

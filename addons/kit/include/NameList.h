@@ -1,0 +1,30 @@
+#pragma once
+
+// The names an add-on has offered, kept from one run and one object to the
+// next so that an info's index never changes: the program lists the infos of
+// one object and later charts index i of another, made after devices may
+// have come or gone. The list lives in $XDG_STATE_HOME/vantler/<add-on>.list
+// (~/.local/state when XDG_STATE_HOME is unset), one name a line.
+
+#include <string>
+#include <vector>
+
+namespace NameList {
+
+// Most names a list holds. It only ever grows, so names that come once it is
+// full are not offered; deleting the file starts it afresh.
+constexpr size_t largestList = 256;
+
+// The file that holds addOn's list; empty when there is no state folder.
+std::string PathFor(const std::string& addOn);
+
+// The names known from addOn's list in their order, then the live names it
+// did not know, in the order given: known names keep their index, and a
+// known name that is not live stays in its place. The grown list is written
+// back atomically (a new file written, flushed to disk and renamed over the
+// old one) under a lock, so two programs never lose each other's names.
+// When the list cannot be read or written, the live names alone, as given.
+// Names that are empty or hold a line break are never offered.
+std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live);
+
+} // namespace NameList

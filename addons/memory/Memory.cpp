@@ -1,0 +1,8 @@
+// The memory add-on: GetInfoClass is all it exports.
+
+#include "MemoryInfo.h"
+
+MasterTarvoInfo* GetInfoClass()
+{
+  return NewInfo<MemoryInfo>();
+}

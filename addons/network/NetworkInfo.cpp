@@ -1,0 +1,64 @@
+#include "NetworkInfo.h"
+
+#include "Interfaces.h"
+
+#include <NameList.h>
+#include <SystemRoot.h>
+#include <TextScan.h>
+
+#include <map>
+
+namespace {
+
+// The byte counters among a line's counters: receive first, transmit ninth.
+constexpr int receivedField = 0;
+constexpr int transmittedField = 8;
+
+int FieldOf(int index)
+{
+  return index % 2 == 0 ? receivedField : transmittedField;
+}
+
+} // namespace
+
+NetworkInfo::NetworkInfo() : netDev(SystemPath("/proc/net/dev"), 16 * 1024)
+{
+  const std::string_view text = netDev.Read();
+  std::vector<std::string> live;
+  std::map<std::string, float> speeds;
+  for (const Interface& interface : FindInterfaces(text, SystemPath(""))) {
+    live.push_back(interface.name);
+    speeds[interface.name] = interface.speed;
+  }
+  interfaces = NameList::Merge("Network", live);
+  std::vector<InfoSpec> specs;
+  for (const std::string& name : interfaces) {
+    // One that is gone keeps its place, reads 0, and its scale is a guess.
+    const auto speed = speeds.find(name);
+    const float top = speed != speeds.end() ? speed->second : 1000;
+    specs.push_back({name + " receive", "Network", "Mbit/s", top});
+    specs.push_back({name + " transmit", "Network", "Mbit/s", top});
+  }
+  rates.resize(specs.size());
+  const int64_t now = MonotonicNanoseconds();
+  for (size_t index = 0; index < specs.size(); ++index) {
+    const std::string_view counters = CountersOf(text, interfaces[index / 2]);
+    if (const std::optional<uint64_t> bytes = NumberField(counters, FieldOf(static_cast<int>(index))))
+      rates[index].Start(*bytes, now);
+  }
+  Offer(specs);
+}
+
+float NetworkInfo::GetValue(int index)
+{
+  CheckIndex(index);
+  const auto at = static_cast<size_t>(index);
+  const std::string_view counters = CountersOf(netDev.Read(), interfaces[at / 2]);
+  const std::optional<uint64_t> bytes = NumberField(counters, FieldOf(index));
+  if (!bytes) {
+    // Gone: when it comes back, its counters start again from nothing.
+    rates[at].Forget();
+    return 0;
+  }
+  return static_cast<float>(rates[at].Update(*bytes) * 8 / 1e6);
+}

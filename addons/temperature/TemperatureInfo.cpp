@@ -1,0 +1,49 @@
+#include "TemperatureInfo.h"
+
+#include "Sensors.h"
+
+#include <NameList.h>
+#include <SystemRoot.h>
+#include <TextScan.h>
+
+#include <map>
+#include <string_view>
+
+TemperatureInfo::TemperatureInfo()
+{
+  const std::vector<Sensor> sensors = FindSensors(SystemPath(""));
+  std::vector<std::string> live;
+  std::map<std::string, const Sensor*> byName;
+  for (const Sensor& sensor : sensors) {
+    live.push_back(sensor.name);
+    byName[sensor.name] = &sensor;
+  }
+  std::vector<InfoSpec> specs;
+  for (const std::string& name : NameList::Merge("Temperature", live)) {
+    const auto found = byName.find(name);
+    if (found == byName.end()) {
+      // A sensor that is gone keeps its place and reads 0.
+      inputs.emplace_back();
+      specs.push_back({name, "Temperature", "°C", 100});
+      continue;
+    }
+    inputs.emplace_back(found->second->input, 64);
+    specs.push_back({name, "Temperature", "°C", found->second->top});
+  }
+  Offer(specs);
+}
+
+float TemperatureInfo::GetValue(int index)
+{
+  CheckIndex(index);
+  std::string_view text = inputs[static_cast<size_t>(index)].Read();
+  // Millidegrees Celsius; below zero on the outside of a cold machine.
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative)
+    text.remove_prefix(1);
+  const std::optional<uint64_t> millidegrees = ReadNumber(text);
+  if (!millidegrees)
+    return 0;
+  const float degrees = static_cast<float>(static_cast<double>(*millidegrees) / 1000);
+  return negative ? -degrees : degrees;
+}

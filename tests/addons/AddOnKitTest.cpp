@@ -1,0 +1,253 @@
+#include <CounterRate.h>
+#include <FileText.h>
+#include <KeptOpenFile.h>
+#include <NameList.h>
+#include <TextScan.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder of the test's own, gone afterwards.
+class ScratchFolder {
+public:
+  ScratchFolder()
+  {
+    std::string pattern = (fs::temp_directory_path() / "addon-kit-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~ScratchFolder()
+  {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, ignored);
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Points XDG_STATE_HOME at a scratch folder while it lives.
+class StateHome {
+public:
+  StateHome() { setenv("XDG_STATE_HOME", scratch.path.c_str(), 1); }
+  ~StateHome() { unsetenv("XDG_STATE_HOME"); }
+  fs::path List(const std::string& addOn) const { return scratch.path / "vantler" / (addOn + ".list"); }
+  ScratchFolder scratch;
+};
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST(TextScan, FindsLinesAndNumbers)
+{
+  const std::string_view meminfo = "MemTotal:  24680640 kB\nMemFree: 100 kB\nMemAvailable:   77 kB\n";
+  EXPECT_EQ(NumberAfter(meminfo, "MemTotal:"), 24680640u);
+  EXPECT_EQ(NumberAfter(meminfo, "MemAvailable:"), 77u);
+  EXPECT_EQ(NumberAfter(meminfo, "Mem"), std::nullopt) << "not followed by a number";
+  EXPECT_EQ(NumberAfter(meminfo, "Free:"), std::nullopt) << "only at the start of a line";
+  EXPECT_EQ(NumberAfter(meminfo, "SwapTotal:"), std::nullopt);
+  EXPECT_EQ(FindLine("a 1\nb 2", "b"), "b 2") << "a last line without its newline";
+
+  struct Case {
+    std::string_view line;
+    int field;
+    std::optional<uint64_t> want;
+  };
+  const Case cases[] = {
+    {"   8  0 vda 44683 9702", 3, 44683},
+    {"   8  0 vda 44683 9702", 4, 9702},
+    {"   8  0 vda 44683 9702", 5, std::nullopt},
+    {"   8  0 vda 44683 9702", 2, std::nullopt}, // a name
+    {"processes 18446744073709551615", 1, UINT64_MAX},
+    {"processes 18446744073709551616", 1, std::nullopt}, // too large
+    {"\t7\t8", 1, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " field " + std::to_string(c.field));
+    EXPECT_EQ(NumberField(c.line, c.field), c.want);
+  }
+}
+
+TEST(CounterRate, GivesTheChangePerSecondAndZeroOverAReset)
+{
+  constexpr int64_t second = 1'000'000'000;
+  CounterRate rate;
+  EXPECT_EQ(rate.Update(1000, 5 * second), 0) << "the first reading is a baseline";
+  EXPECT_DOUBLE_EQ(rate.Update(1500, 5 * second + second / 2), 1000);
+  EXPECT_DOUBLE_EQ(rate.Update(1500, 5 * second + second / 2), 1000) << "no time passed";
+  EXPECT_DOUBLE_EQ(rate.Update(3500, 7 * second + second / 2), 1000);
+  EXPECT_EQ(rate.Update(10, 8 * second), 0) << "the counter went down";
+  EXPECT_DOUBLE_EQ(rate.Update(110, 9 * second), 100) << "measured from the reset";
+  rate.Forget();
+  EXPECT_EQ(rate.Update(5000, 10 * second), 0);
+  rate.Start(0, 0);
+  EXPECT_DOUBLE_EQ(rate.Update(UINT64_MAX, second), static_cast<double>(UINT64_MAX));
+  EXPECT_GT(MonotonicNanoseconds(), 0);
+}
+
+TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
+{
+  ScratchFolder scratch;
+  const fs::path path = scratch.path / "counters";
+  WriteFile(path, "first 1\n");
+  KeptOpenFile file(path.string(), 16);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Read(), "first 1\n");
+  EXPECT_EQ(file.Read(), "first 1\n") << "a second read starts at offset 0 again";
+  // Rewritten in place, as the kernel regenerates its text on each read.
+  WriteFile(path, "second 22\n");
+  EXPECT_EQ(file.Read(), "second 22\n");
+  // Grown past the buffer (four times the first text, at least 16 bytes):
+  // only whole lines come back.
+  WriteFile(path, "line one\nline two\nline three\nline four\n");
+  EXPECT_EQ(file.Read(), "line one\nline two\nline three\n");
+
+  KeptOpenFile missing((scratch.path / "gone").string());
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_TRUE(missing.Read().empty());
+  KeptOpenFile moved = std::move(file);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(moved.IsOpen());
+}
+
+TEST(FileText, ReadsSmallFilesAndFolders)
+{
+  ScratchFolder scratch;
+  WriteFile(scratch.path / "speed", "1000\n");
+  WriteFile(scratch.path / "name", "coretemp\n");
+  WriteFile(scratch.path / "bad", "12x\n");
+  fs::create_directory(scratch.path / "folder");
+  EXPECT_EQ(ReadNumberFile((scratch.path / "speed").string()), 1000);
+  EXPECT_EQ(ReadNumberFile((scratch.path / "bad").string()), std::nullopt);
+  EXPECT_EQ(ReadNumberFile((scratch.path / "missing").string()), std::nullopt);
+  EXPECT_EQ(ReadSmallFile((scratch.path / "name").string()), "coretemp");
+  EXPECT_EQ(FolderEntries(scratch.path.string()), (Names{"bad", "folder", "name", "speed"}));
+  EXPECT_TRUE(FolderEntries((scratch.path / "missing").string()).empty());
+}
+
+TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)
+{
+  StateHome state;
+  EXPECT_EQ(NameList::PathFor("Network"), state.List("Network").string());
+  EXPECT_EQ(NameList::Merge("Network", {"eth0", "wlan0", "lo"}), (Names{"eth0", "wlan0", "lo"}));
+  EXPECT_EQ(ReadFile(state.List("Network")), "eth0\nwlan0\nlo\n");
+  // wlan0 went, usb0 came: wlan0 keeps its place, usb0 is appended.
+  EXPECT_EQ(NameList::Merge("Network", {"eth0", "usb0", "lo"}), (Names{"eth0", "wlan0", "lo", "usb0"}));
+  EXPECT_EQ(ReadFile(state.List("Network")), "eth0\nwlan0\nlo\nusb0\n");
+  // Nothing live at all: the list still stands.
+  EXPECT_EQ(NameList::Merge("Network", {}), (Names{"eth0", "wlan0", "lo", "usb0"}));
+  // Each add-on has a list of its own; names it cannot store are not offered.
+  EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), Names{"vda"});
+  EXPECT_FALSE(fs::exists(state.List("Network").string() + ".new")) << "the scratch file stayed";
+  EXPECT_EQ(fs::status(state.List("Disk").parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+}
+
+TEST(NameList, AFullListOffersNoNewNames)
+{
+  StateHome state;
+  Names many;
+  for (size_t i = 0; i < NameList::largestList; ++i)
+    many.push_back("veth" + std::to_string(i));
+  ASSERT_EQ(NameList::Merge("Network", many), many);
+  EXPECT_EQ(NameList::Merge("Network", {"eth0", "veth3"}), many);
+}
+
+TEST(NameList, ListsThatCannotBeReadOrWrittenGiveTheLiveNames)
+{
+  const Names live{"eth0", "lo"};
+  {
+    StateHome state;
+    fs::create_directories(state.List("Network").parent_path());
+    WriteFile(state.List("Network"), "usb0\nwlan0"); // cut short: no list of ours
+    EXPECT_EQ(NameList::Merge("Network", live), live);
+    EXPECT_EQ(ReadFile(state.List("Network")), "usb0\nwlan0") << "a foreign file is left alone";
+    WriteFile(state.List("Disk"), std::string("vda\n\0\n", 6));
+    EXPECT_EQ(NameList::Merge("Disk", live), live);
+  }
+  if (geteuid() != 0) {
+    // Root writes to read-only folders regardless.
+    StateHome state;
+    fs::create_directories(state.List("Network").parent_path());
+    fs::permissions(state.List("Network").parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(NameList::Merge("Network", live), live);
+  }
+  {
+    // The state folder is a file.
+    StateHome state;
+    WriteFile(state.List("Network").parent_path(), "");
+    EXPECT_EQ(NameList::Merge("Network", live), live);
+  }
+  {
+    // The list is a folder: it cannot be read, nor replaced.
+    StateHome state;
+    fs::create_directories(state.List("Network"));
+    EXPECT_EQ(NameList::Merge("Network", live), live);
+  }
+  // No state folder at all: a relative XDG_STATE_HOME is ignored, and so is a missing HOME.
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("XDG_STATE_HOME", "relative", 1);
+  unsetenv("HOME");
+  EXPECT_EQ(NameList::PathFor("Network"), "");
+  EXPECT_EQ(NameList::Merge("Network", live), live);
+  unsetenv("XDG_STATE_HOME");
+  if (!home.empty())
+    setenv("HOME", home.c_str(), 1);
+}
+
+// Programs that merge at the same time lose none of each other's names, and
+// each sees its own earlier list as the start of every later one.
+TEST(NameList, ProgramsMergingAtOnceLoseNoNames)
+{
+  StateHome state;
+  constexpr int programs = 4;
+  constexpr int rounds = 20;
+  std::vector<pid_t> children;
+  for (int program = 0; program < programs; ++program) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Names before;
+      for (int round = 0; round < rounds; ++round) {
+        const Names now = NameList::Merge(
+          "Network", {"if" + std::to_string(program) + "-" + std::to_string(round)});
+        if (now.size() < before.size() || !std::equal(before.begin(), before.end(), now.begin()))
+          _exit(1);
+        before = now;
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a list changed under a program";
+  }
+  const Names all = NameList::Merge("Network", {});
+  EXPECT_EQ(all.size(), static_cast<size_t>(programs * rounds));
+}

@@ -1,0 +1,152 @@
+// The fleet add-on, as the program loads it, against Debian's Prometheus
+// and node exporters on loopback, scraping every second: two exporters
+// over this machine and one over a fake machine of four processors, one
+// of them busy.
+
+#include <AddOnTesting.h>
+#include <FleetPoller.h>
+#include <MasterTarvoInfo.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+#include "FakeMachine.h"
+#include "FleetTesting.h"
+#include "LocalPrometheus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One processor's worth of work while it lives, wherever the system runs it.
+class Spinner {
+public:
+  Spinner() : thread([this] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    })
+  {
+  }
+  ~Spinner()
+  {
+    stop = true;
+    thread.join();
+  }
+
+private:
+  std::atomic<bool> stop = false;
+  std::thread thread;
+};
+
+} // namespace
+
+TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
+{
+  if (const std::string missing = LocalPrometheus::Missing(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (Debian packages prometheus and "
+                 << "prometheus-node-exporter; ./dev setup installs them)";
+  LocalPrometheus local;
+  FakeMachine fake(local.Folder() + "/fake", 4, 1);
+  const int fakePort = local.StartExporter(fake.Procfs(), fake.Sysfs());
+  const int realPort = local.StartExporter();
+  const int otherPort = local.StartExporter();
+  ASSERT_TRUE(fakePort != 0 && realPort != 0 && otherPort != 0) << "an exporter did not start";
+  // And a target of another kind, which is no machine, down for good.
+  ASSERT_TRUE(local.StartServer({{"fake", fakePort},
+                                 {"real", realPort},
+                                 {"other", otherPort},
+                                 {"not a machine", 9, "blackbox"}},
+                                "1s"))
+    << "Prometheus did not start";
+  // Prometheus takes its targets a few seconds after it starts; the rate
+  // needs two scrapes.
+  const std::string cpuQuery = FleetPoller::CpuQuery(1000);
+  ASSERT_TRUE(local.WaitForSamples(cpuQuery, 3, 60s)) << "no processor readings from Prometheus";
+
+  std::filesystem::create_directories(local.Folder() + "/config/vantler");
+  std::ofstream(local.Folder() + "/config/vantler/fleet.conf") << "url = " << local.Url() << "\n";
+  setenv("XDG_CONFIG_HOME", (local.Folder() + "/config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (local.Folder() + "/state").c_str(), 1);
+  const image_id image = load_add_on(FLEET_ADDON);
+  ASSERT_GT(image, 0);
+  const InfoClassFactory factory = FindFactory(image);
+  ASSERT_NE(factory, nullptr);
+  std::unique_ptr<MasterTarvoInfo> info(factory());
+  KeepTexts(*info);
+
+  // Three instances per category, in the order of their names; the
+  // target of another job is left out.
+  ASSERT_EQ(info->NumberOfInfos(), 6);
+  const char* const names[] = {"fake CPU usage", "other CPU usage", "real CPU usage",
+                               "fake memory used", "other memory used", "real memory used"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_STREQ(info->Name(i), names[i]);
+    EXPECT_STREQ(info->Category(i), i < 3 ? "Fleet CPU usage" : "Fleet memory usage");
+  }
+
+  // The fake machine: one processor of four busy, three quarters of its
+  // memory in use, both as Prometheus says.
+  (void)info->GetValue(0);
+  EXPECT_TRUE(Within(20s, [&] { return std::abs(info->GetValue(0) - fake.CpuUsed()) <= 2; }))
+    << info->GetValue(0);
+  EXPECT_NEAR(info->GetValue(3), FakeMachine::memoryUsed, 0.5);
+  EXPECT_NEAR(info->GetValue(0), local.Query(cpuQuery)->at("fake"), 2);
+  EXPECT_NEAR(info->GetValue(3), local.Query(FleetPoller::MemoryQuery())->at("fake"), 0.5);
+
+  // This machine with one processor kept busy: at least that processor's
+  // share, and what Prometheus says within 2 points. The machine's other
+  // work moves the rate; the add-on's last round fell between the two
+  // queries a second apart, so the reading lies near the range they span.
+  {
+    Spinner spinner;
+    std::this_thread::sleep_for(6s); // the four-second window fills
+    const double share = 100.0 / sysconf(_SC_NPROCESSORS_ONLN);
+    bool matched = false;
+    for (int attempt = 0; attempt < 5 && !matched; ++attempt) {
+      const double before = local.Query(cpuQuery)->at("real");
+      std::this_thread::sleep_for(1100ms);
+      const double reading = info->GetValue(2);
+      const double after = local.Query(cpuQuery)->at("real");
+      EXPECT_GE(reading, share - 2);
+      matched = reading >= std::min(before, after) - 2 && reading <= std::max(before, after) + 2;
+      if (!matched)
+        std::printf("reading %.1f, Prometheus %.1f then %.1f\n", reading, before, after);
+    }
+    EXPECT_TRUE(matched) << "five readings away from Prometheus's";
+  }
+
+  // An exporter that stops: its machine reads 0 within a few scrapes and
+  // keeps its place, here and in an object made afterwards, as a chart's.
+  EXPECT_GT(info->GetValue(4), 0.0f);
+  local.StopExporter(otherPort);
+  // The memory at the next scrape; the processors once the rate's window of
+  // four scrapes has passed the last sample, and a round has asked.
+  const Clock::time_point stopped = Clock::now();
+  EXPECT_TRUE(Within(12s, [&] { return info->GetValue(1) == 0.0f && info->GetValue(4) == 0.0f; }))
+    << info->GetValue(1) << " " << info->GetValue(4);
+  std::printf("the stopped machine read 0 after %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - stopped).count());
+  EXPECT_GT(info->GetValue(2), 0.0f);
+  EXPECT_GT(info->GetValue(5), 0.0f);
+  std::unique_ptr<MasterTarvoInfo> later(factory());
+  KeepTexts(*later);
+  ASSERT_EQ(later->NumberOfInfos(), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_STREQ(later->Name(i), names[i]);
+
+  info.reset();
+  later.reset();
+  EXPECT_EQ(unload_add_on(image), B_OK);
+}
