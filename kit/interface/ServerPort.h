@@ -34,6 +34,7 @@ struct InputEvent {
     Moved,          // the user or the window manager moved it: screenWhere
     CloseRequested, // its close box was pressed
     Activated,      // it gained (active) or lost the keyboard focus
+    MouseWheel,     // the wheel turned over it: wheelX, wheelY, where, screenWhere
   };
 
   // Bits of buttons, the values of the kit's public mouse button constants.
@@ -72,11 +73,22 @@ struct InputEvent {
   int32 width = 0;  // Resized: the new content size in pixels
   int32 height = 0;
   bool active = false; // Activated
+  // MouseWheel: steps, positive to the right and downwards.
+  float wheelX = 0;
+  float wheelY = 0;
   bigtime_t when = 0;  // microseconds of the monotonic clock, as system_time()
 };
 
 // What a window asks for when it is created.
 struct WindowSpec {
+  // What the window is to the desktop's window manager.
+  enum class Kind {
+    Normal,
+    Dialog,       // an alert or a panel of the application's front window
+    PopupMenu,    // a menu opened in place
+    DropdownMenu, // a menu opened from a menu bar
+  };
+
   // Sizes are clamped to 1 to MaxSide pixels on each side.
   static constexpr int32 MaxSide = 16384;
 
@@ -96,6 +108,7 @@ struct WindowSpec {
   // topmost popup, presses on any window but a popup (or on none) go to it,
   // in its coordinates, outside its bounds.
   bool holdsPointer = false;
+  Kind kind = Kind::Normal;
 };
 
 class FrameBuffer;

@@ -63,6 +63,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   windowSpec.modal = type == B_MODAL_WINDOW;
   windowSpec.popup = popup;
   windowSpec.holdsPointer = popup;
+  windowSpec.kind = popup                                                  ? WindowSpec::Kind::PopupMenu
+                    : type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW ? WindowSpec::Kind::Dialog
+                                                                           : WindowSpec::Kind::Normal;
   serverWindow = server_port().CreateWindow(windowSpec, canvas.get());
   canvas->SetServerWindow(serverWindow);
   top->Attach(canvas.get(), this);
@@ -248,6 +251,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
     case B_KEY_DOWN:
     case B_KEY_UP:
       HandleKey(message);
+      UpdateAndPresent();
+      return;
+    case B_MOUSE_WHEEL_CHANGED:
+      // To the view under the pointer, else the focus; nobody's otherwise.
+      if (BView* target = underPointer != nullptr ? underPointer : focus; target != nullptr)
+        BLooper::DispatchMessage(message, target);
       UpdateAndPresent();
       return;
     case B_WINDOW_RESIZED: {

@@ -151,6 +151,14 @@ void WindowCanvas::DeliverInput(const InputEvent& event)
     if (event.kind == InputEvent::Kind::MouseExited)
       add(message.AddBool("be:window_exited", true));
     break;
+  case InputEvent::Kind::MouseWheel:
+    message.what = B_MOUSE_WHEEL_CHANGED;
+    add(message.AddFloat("be:wheel_delta_x", event.wheelX));
+    add(message.AddFloat("be:wheel_delta_y", event.wheelY));
+    add(message.AddPoint("where", event.where));
+    add(message.AddPoint("screen_where", event.screenWhere));
+    add(message.AddInt32("modifiers", event.modifiers));
+    break;
   case InputEvent::Kind::KeyDown:
   case InputEvent::Kind::KeyUp:
     message.what = event.kind == InputEvent::Kind::KeyDown ? B_KEY_DOWN : B_KEY_UP;

@@ -1,8 +1,10 @@
 #include "DisplayServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "FrameStore.h"
 
@@ -32,6 +34,22 @@ BRect WholeFrame(BRect frame)
   int32 width = Side(std::round(static_cast<double>(frame.right)) - left + 1);
   int32 height = Side(std::round(static_cast<double>(frame.bottom)) - top + 1);
   return BRect(left, top, left + width - 1, top + height - 1);
+}
+
+// Whether the words are one or more icons as _NET_WM_ICON lays them out.
+bool IsIconData(std::span<const uint32> words)
+{
+  constexpr uint32 MaxIconSide = 1024;
+  while (!words.empty()) {
+    if (words.size() < 2)
+      return false;
+    const uint32 width = words[0], height = words[1];
+    if (width == 0 || height == 0 || width > MaxIconSide || height > MaxIconSide ||
+        words.size() - 2 < static_cast<size_t>(width) * height)
+      return false;
+    words = words.subspan(2 + static_cast<size_t>(width) * height);
+  }
+  return true;
 }
 
 } // namespace
@@ -199,11 +217,15 @@ status_t DisplayServer::Open(BString& whyNot)
     return status;
   }
   BRect screen = backend->ScreenFrame();
+  std::vector<uint32> openingIcon;
   {
     std::scoped_lock lock(commandLock);
     open = true;
     screenFrame = screen;
+    openingIcon = icon;
   }
+  if (!openingIcon.empty())
+    backend->SetIcon(openingIcon);
   RunCommands();
   return B_OK;
 }
@@ -260,8 +282,32 @@ void DisplayServer::Close()
     queuedFrames.clear();
   }
   router.Reset();
+  // The display reports no more reads; no window may wait for one.
+  {
+    std::scoped_lock lock(registryLock);
+    for (auto& [id, window] : windows)
+      window->frame.EndRead();
+  }
   backend->Close();
   displayThread.Forget();
+}
+
+void DisplayServer::SetIcon(std::span<const uint32> netWmIcon)
+{
+  if (!IsIconData(netWmIcon))
+    return;
+  {
+    std::scoped_lock lock(commandLock);
+    icon.assign(netWmIcon.begin(), netWmIcon.end());
+  }
+  Submit([this] {
+    std::vector<uint32> latest;
+    {
+      std::scoped_lock lock(commandLock);
+      latest = icon;
+    }
+    backend->SetIcon(latest);
+  });
 }
 
 void DisplayServer::SetCursor(const CursorBitmap& bitmap, bool sync)
@@ -388,13 +434,27 @@ void DisplayServer::WakeBackend()
 
 void DisplayServer::HandleEvent(const BackendEvent& event)
 {
-  if (event.kind != BackendEvent::Kind::Exposed) {
+  switch (event.kind) {
+  case BackendEvent::Kind::Exposed:
+    if (std::shared_ptr<Window> exposed = Find(event.window);
+        exposed != nullptr && exposed->frame.DamageAll())
+      QueueFrame(event.window);
+    return;
+  case BackendEvent::Kind::FrameRead:
+    if (std::shared_ptr<Window> read = Find(event.window); read != nullptr && read->frame.EndRead())
+      QueueFrame(event.window);
+    return;
+  case BackendEvent::Kind::DisplayLost:
+    // Window threads may be running and calling into add-ons, so nothing
+    // that static destructors own may go: leave without exit's clean-up.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: lost the display: %s\n", program_invocation_short_name,
+                 event.input.bytes.String());
+    std::_Exit(EXIT_FAILURE);
+  default:
     router.Route(event);
     return;
   }
-  std::shared_ptr<Window> exposed = Find(event.window);
-  if (exposed != nullptr && exposed->frame.DamageAll())
-    QueueFrame(event.window);
 }
 
 void DisplayServer::Deliver(int32 window, const InputEvent& event)

@@ -56,6 +56,7 @@ public:
   void Close() override;
   void SetCursor(const CursorBitmap& cursor, bool sync) override;
   void SetCursor(SystemCursor cursor, bool sync) override;
+  void SetIcon(std::span<const uint32> netWmIcon) override;
 
 private:
   struct Window;
@@ -106,6 +107,7 @@ private:
   uint64 commandsDone = 0;   // ever, dropped ones included
   BRect screenFrame;
   CursorChoice cursor;
+  std::vector<uint32> icon;
 
   std::mutex frameQueueLock; // guards queuedFrames
   std::vector<int32> queuedFrames;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,7 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
   {
     std::scoped_lock guard(lock);
     queued = false;
-    if (damage.IsEmpty() || frame == nullptr)
+    if (damage.IsEmpty() || frame == nullptr || beingRead != nullptr)
       return;
     source = frame;
   }
@@ -96,10 +97,23 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
     damage.Clear();
   }
   const std::span<const BRect> rects(shown.data(), count);
-  if (count > 0)
-    backend.CopyPixels(window, FrameView{source->Pixels(), source->BytesPerRow(), width, height},
-                       rects);
+  const FrameView view{source->Pixels(), source->BytesPerRow(), width, height,
+                       source->MemoryFile(), source->MemoryId()};
+  if (count > 0 && backend.Present(window, view, rects)) {
+    std::scoped_lock guard(lock);
+    beingRead = std::move(source);
+    return;
+  }
   source->EndReading();
-  if (count > 0)
-    backend.Present(window, rects);
+}
+
+bool FrameStore::EndRead()
+{
+  std::scoped_lock guard(lock);
+  if (beingRead == nullptr)
+    return false;
+  std::exchange(beingRead, nullptr)->EndReading();
+  const bool queue = !queued && !damage.IsEmpty();
+  queued = queued || queue;
+  return queue;
 }

@@ -82,8 +82,17 @@ void InputRouter::Route(const BackendEvent& event)
     target.Deliver(event.window, activated);
     return;
   }
+  case Kind::MouseWheel: {
+    // During a press the pressed window keeps the mouse, wheel included.
+    const int32 window = pressing ? pressedWindow : event.window;
+    if (window != 0 && IsShown(window) && !Blocked(window))
+      DeliverMouse(window, InputEvent::Kind::MouseWheel, event);
+    return;
+  }
   case Kind::Exposed:
-    // Presenting again is the server's business; no window hears of it.
+  case Kind::FrameRead:
+  case Kind::DisplayLost:
+    // Presenting and the connection are the server's business.
     return;
   }
 }

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -75,6 +77,9 @@ std::string Describe(const InputEvent& event)
            std::to_string(static_cast<int>(event.screenWhere.y));
   case Kind::CloseRequested: return "CloseRequested";
   case Kind::Activated: return event.active ? "Activated 1" : "Activated 0";
+  case Kind::MouseWheel:
+    return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + " " +
+           std::to_string(static_cast<int>(event.wheelY));
   }
   return "?";
 }
@@ -204,9 +209,19 @@ int main(int argc, char** argv)
   server_port().ShowWindow(window);
 
   Image image;
+  // Painted on a thread of its own, as a window's thread paints, while
+  // this one serves the display: the frame may still be being shown.
   auto paint = [&](int32 width, int32 height) {
-    image.Paint(width, height, Background, true);
-    image.Post(window);
+    std::future<void> painting = std::async(std::launch::async, [&] {
+      image.Paint(width, height, Background, true);
+      image.Post(window);
+    });
+    while (painting.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      app_server_port().WaitForEvents(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count() +
+                                      1000);
+    painting.get();
     app_server_port().WaitForEvents(0);
     Print("painted " + std::to_string(width) + " " + std::to_string(height));
   };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The SDL back-end on a real X server: Xvfb without a window manager, driven
+# The X11 back-end on a real X server: Xvfb without a window manager, driven
 # by xdotool, with screenshots taken by ImageMagick's import.
 #   server_smoke.sh PATH/TO/server_smoke
 # Exit 77 (skipped) when Xvfb is not installed.
@@ -62,7 +62,7 @@ echo "cursor" >&4
 expect_line "cursor set"
 
 # A press in the main window keeps the mouse until the release, over the
-# popup (which SDL focused, being shown last) and in main's coordinates.
+# popup (shown last) and in main's coordinates.
 sleep 0.6 # no double click
 xdotool mousemove 150 170 mousedown 1
 expect_line "main MouseDown 50 50 b1 c1"

@@ -315,6 +315,7 @@ status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& windowSpe
   made.state.title = windowSpec.title;
   made.state.resizable = windowSpec.resizable;
   made.state.popup = windowSpec.popup;
+  made.state.kind = windowSpec.kind;
   made.presented.reserve(MaxPresented + Damage::MaxRects);
   FitPixels(made);
   return B_OK;
@@ -387,14 +388,29 @@ BRect HeadlessBackend::WindowFrame(int32 window)
   return known != nullptr ? known->state.frame : BRect();
 }
 
-void HeadlessBackend::CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects)
+bool HeadlessBackend::Present(int32 window, const FrameView& frame, std::span<const BRect> rects)
 {
-  displayThread.Require("CopyPixels");
-  std::scoped_lock guard(lock);
-  Window* known = Find(window);
-  if (known == nullptr)
-    return;
-  HeadlessFrame& target = known->frame;
+  displayThread.Require("Present");
+  {
+    std::scoped_lock guard(lock);
+    Window* known = Find(window);
+    if (known == nullptr)
+      return false;
+    CopyPixels(*known, frame, rects);
+    std::vector<BRect>& presented = known->presented;
+    presented.insert(presented.end(), rects.begin(), rects.end());
+    // Nobody may be reading them: keep the newest, without growing for ever.
+    if (presented.size() > MaxPresented)
+      presented.erase(presented.begin(), presented.end() - MaxPresented);
+    ++known->presents;
+  }
+  changed.notify_all();
+  return false;
+}
+
+void HeadlessBackend::CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects)
+{
+  HeadlessFrame& target = known.frame;
   BRect both(0, 0, std::min(frame.width, target.width) - 1, std::min(frame.height, target.height) - 1);
   for (const BRect& rect : rects) {
     BRect copy = rect & both;
@@ -409,22 +425,17 @@ void HeadlessBackend::CopyPixels(int32 window, const FrameView& frame, std::span
   }
 }
 
-void HeadlessBackend::Present(int32 window, std::span<const BRect> rects)
+void HeadlessBackend::SetIcon(std::span<const uint32> newIcon)
 {
-  displayThread.Require("Present");
-  {
-    std::scoped_lock guard(lock);
-    Window* known = Find(window);
-    if (known == nullptr)
-      return;
-    std::vector<BRect>& presented = known->presented;
-    presented.insert(presented.end(), rects.begin(), rects.end());
-    // Nobody may be reading them: keep the newest, without growing for ever.
-    if (presented.size() > MaxPresented)
-      presented.erase(presented.begin(), presented.end() - MaxPresented);
-    ++known->presents;
-  }
-  changed.notify_all();
+  displayThread.Require("SetIcon");
+  std::scoped_lock guard(lock);
+  icon.assign(newIcon.begin(), newIcon.end());
+}
+
+std::vector<uint32> HeadlessBackend::Icon() const
+{
+  std::scoped_lock guard(lock);
+  return icon;
 }
 
 void HeadlessBackend::SetCursor(const CursorBitmap& bitmap)

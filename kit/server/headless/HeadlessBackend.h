@@ -38,6 +38,7 @@ struct HeadlessWindowState {
   bool shown = false;
   bool resizable = false;
   bool popup = false;
+  WindowSpec::Kind kind = WindowSpec::Kind::Normal;
 };
 
 // The cursor last set.
@@ -93,6 +94,8 @@ public:
   // microseconds without.
   bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
   HeadlessCursor Cursor() const;
+  // The icon last set, in _NET_WM_ICON words.
+  std::vector<uint32> Icon() const;
   // Wake calls since Open.
   int32 WakeCount() const;
   // Any thread but the display thread. Blocks until the display thread has
@@ -116,8 +119,8 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
   BRect WindowFrame(int32 window) override;
-  void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
-  void Present(int32 window, std::span<const BRect> rects) override;
+  bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
   void WaitForEvents(bigtime_t deadline, Listener& listener) override;
@@ -135,6 +138,7 @@ private:
   const Window* Find(int32 window) const;
   // Gives the window's pixels its frame's size, keeping what overlaps.
   static void FitPixels(Window& window);
+  static void CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects);
   void Inject(BackendEvent event);
   void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
                    int32 released, int32 clicks);
@@ -156,4 +160,5 @@ private:
   int32 wakes = 0;
   int32 heldButtons = 0;
   HeadlessCursor cursor;
+  std::vector<uint32> icon;
 };

@@ -61,6 +61,9 @@ inline std::string Describe(const InputEvent& event)
            std::to_string(static_cast<int>(event.screenWhere.y));
   case Kind::CloseRequested: return "CloseRequested";
   case Kind::Activated: return event.active ? "Activated on" : "Activated off";
+  case Kind::MouseWheel:
+    return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + "," +
+           std::to_string(static_cast<int>(event.wheelY));
   }
   return "?";
 }

@@ -1,0 +1,166 @@
+#pragma once
+
+// The display back-end of the program: real windows on an X server through
+// XCB. A window's frame is shown straight from its memory file, attached to
+// the server as a MIT-SHM segment; where the server cannot map it (a remote
+// display) the damaged rows are sent in pieces instead. The display thread
+// waits on the connection and an eventfd together, so that waking it costs
+// no X traffic. X errors are logged, never fatal. This folder is the only
+// code that includes X11 headers.
+
+#include <array>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include "DisplayBackend.h"
+#include "ThreadCheck.h"
+#include "X11Keyboard.h"
+
+struct xcb_cursor_context_t;
+
+class X11Backend final : public DisplayBackend {
+public:
+  X11Backend() = default;
+  // Closes the display when it is still open and the caller is its thread.
+  ~X11Backend() override;
+
+  [[nodiscard]] status_t Open(BString& whyNot) override;
+  void Close() override;
+  BRect ScreenFrame() override;
+  [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
+  void DestroyWindow(int32 window) override;
+  void ShowWindow(int32 window) override;
+  void HideWindow(int32 window) override;
+  void SetTitle(int32 window, const char* title) override;
+  void MoveWindow(int32 window, BPoint screenLeftTop) override;
+  void ResizeWindow(int32 window, int32 width, int32 height) override;
+  void SetResizable(int32 window, bool resizable) override;
+  BRect WindowFrame(int32 window) override;
+  bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  void SetIcon(std::span<const uint32> icon) override;
+  void SetCursor(const CursorBitmap& cursor) override;
+  void SetCursor(SystemCursor cursor) override;
+  void WaitForEvents(bigtime_t deadline, Listener& listener) override;
+  void Wake() override;
+
+private:
+  // The atoms the back-end speaks, interned at Open in this order.
+  enum Atom : size_t {
+    WM_PROTOCOLS,
+    WM_DELETE_WINDOW,
+    WM_CLIENT_MACHINE,
+    UTF8_STRING,
+    _NET_WM_NAME,
+    _NET_WM_PID,
+    _NET_WM_PING,
+    _NET_WM_ICON,
+    _NET_WM_WINDOW_TYPE,
+    _NET_WM_WINDOW_TYPE_NORMAL,
+    _NET_WM_WINDOW_TYPE_DIALOG,
+    _NET_WM_WINDOW_TYPE_POPUP_MENU,
+    _NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+    _NET_WM_STATE,
+    _NET_WM_STATE_MODAL,
+    _MOTIF_WM_HINTS,
+    AtomCount,
+  };
+
+  struct Window {
+    int32 id = 0;
+    xcb_window_t xid = 0;
+    WindowSpec::Kind kind = WindowSpec::Kind::Normal;
+    bool popup = false;
+    bool holdsPointer = false;
+    bool modal = false;
+    bool resizable = true;
+    bool shown = false;
+    BRect frame;              // the content area on the screen, as last known
+    xcb_window_t parent = 0;  // the window manager's frame, or the root
+    int32 askedWidth = 0;     // the size ResizeWindow asked for, until it comes
+    int32 askedHeight = 0;
+    xcb_shm_seg_t segment = 0; // the frame memory attached, 0 for none
+    uint64 segmentMemory = 0;  // its FrameBuffer memory id
+    // The last shared-memory put still read by the server, 0 for none.
+    uint32 readingSequence = 0;
+  };
+
+  Window* Find(int32 window);
+  Window* FindX(xcb_window_t xid);
+  int32 IdOf(xcb_window_t xid);
+  // The window the user works in now: the focused one, else the one shown
+  // last; 0 for none.
+  int32 FrontWindow() const;
+  bool OwnsResource(uint32 resource) const;
+
+  void InternAtoms();
+  void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8 format,
+                   uint32 count, const void* data);
+  void SetWindowProperties(const Window& made, const WindowSpec& windowSpec);
+  void SetSizeHints(const Window& window);
+  void PutIcon(const Window& window);
+  void ApplyCursor(xcb_window_t xid);
+  void GrabPointerForMenus();
+
+  bool PresentShared(Window& target, const FrameView& frame, std::span<const BRect> rects);
+  void PresentInPieces(Window& target, const FrameView& frame, std::span<const BRect> rects);
+  void DetachSegment(Window& window);
+
+  void Handle(const xcb_generic_event_t* event, Listener& listener);
+  void HandleError(const xcb_generic_error_t* error, Listener& listener);
+  void HandleButton(const xcb_button_press_event_t* event, bool down, Listener& listener);
+  void HandleKey(const xcb_key_press_event_t* event, bool down, Listener& listener);
+  void HandleConfigure(const xcb_configure_notify_event_t* event, Listener& listener);
+  void HandleClientMessage(const xcb_client_message_event_t* event, Listener& listener);
+  void HandleFocus(xcb_window_t xid, bool gained, Listener& listener);
+  BackendEvent MakeEvent(BackendEvent::Kind kind, int32 window) const;
+  // Reports the lost connection once.
+  void ReportLost(Listener& listener);
+
+  ThreadCheck displayThread;
+  xcb_connection_t* connection = nullptr;
+  const xcb_screen_t* screen = nullptr;
+  xcb_visualid_t visual = 0;
+  uint8 depth = 0;
+  xcb_colormap_t colormap = 0;
+  xcb_gcontext_t gc = 0;
+  int wakeFile = -1; // the eventfd Wake writes
+  bool lost = false;
+  std::array<xcb_atom_t, AtomCount> atoms = {};
+  // The first event code of MIT-SHM, and whether frames can be attached.
+  uint8 shmEventBase = 0;
+  uint8 shmOpcode = 0;
+  bool sharedMemory = false;
+  uint32 maxRequestBytes = 0;
+  X11Keyboard keyboard;
+  xcb_cursor_context_t* cursorContext = nullptr;
+
+  std::unordered_map<int32, Window> windows;
+  std::unordered_map<xcb_window_t, int32> ids;
+  std::vector<int32> shownOrder; // shown windows, the last shown last
+  int32 focused = 0;
+  int32 grabbing = 0; // the menu that holds the pointer grab, 0 for none
+  std::vector<uint32> icon;
+
+  // Cursors: the one shown on every window, those made from bitmaps (kept
+  // for the next time, the oldest goes first) and the theme's.
+  xcb_cursor_t cursor = 0;
+  std::vector<std::pair<CursorBitmap, xcb_cursor_t>> bitmapCursors;
+  std::array<xcb_cursor_t, 2> systemCursors = {}; // by SystemCursor
+
+  // Clicks: the last press, to count double clicks.
+  int32 heldButtons = 0;
+  uint8 lastButton = 0;
+  xcb_timestamp_t lastPressTime = 0;
+  BPoint lastPressWhere;
+  int32 clicks = 0;
+  // The pointer as last reported, to report entering only when it moved.
+  BPoint lastPointer{-1e9f, -1e9f};
+
+  std::set<std::pair<uint8, uint8>> errorsLogged; // error code, request
+  std::vector<uint8> pieces; // rows of one piece, for the fallback
+};
