@@ -258,7 +258,8 @@ void MenuTracker::Open(const MenuModel* model, BPoint leftTop)
       frame.OffsetBy(0, screen.bottom - frame.bottom);
     frame.OffsetTo(std::max(frame.left, screen.left), std::max(frame.top, screen.top));
   }
-  auto* window = new MenuWindow(frame.LeftTop(), setup.root, model, BMessenger(this));
+  auto* window = new MenuWindow(frame.LeftTop(), setup.root, model, BMessenger(this),
+                                setup.barFrame.IsValid());
   levels.push_back({model, BMessenger(window), frame});
   window->Show();
 }

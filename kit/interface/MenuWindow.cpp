@@ -4,8 +4,9 @@
 #include "MenuView.h"
 
 MenuWindow::MenuWindow(BPoint leftTop, std::shared_ptr<const MenuModel> root,
-                       const MenuModel* model, BMessenger tracker)
-    : BWindow(model->bounds.OffsetToCopy(leftTop.x, leftTop.y), "menu", Popup::Yes),
+                       const MenuModel* model, BMessenger tracker, bool fromMenuBar)
+    : BWindow(model->bounds.OffsetToCopy(leftTop.x, leftTop.y), "menu",
+              fromMenuBar ? Popup::FromMenuBar : Popup::InPlace),
       view(new MenuView(std::move(root), model)), tracker(tracker)
 {
   AddChild(view);

@@ -19,7 +19,7 @@ public:
 
   // At leftTop on the screen. model belongs to root.
   MenuWindow(BPoint leftTop, std::shared_ptr<const MenuModel> root, const MenuModel* model,
-             BMessenger tracker);
+             BMessenger tracker, bool fromMenuBar);
   ~MenuWindow() override;
 
   void DispatchMessage(BMessage* message, BHandler* handler) override;

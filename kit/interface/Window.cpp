@@ -34,16 +34,16 @@ void CollectPulsing(BView* view, std::vector<BView*>& into)
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
-    : BWindow(frame, title, type, flags, false)
+    : BWindow(frame, title, type, flags, Popup::No)
 {
 }
 
-BWindow::BWindow(BRect frame, const char* title, Popup)
-    : BWindow(frame, title, B_BORDERED_WINDOW, B_NOT_RESIZABLE, true)
+BWindow::BWindow(BRect frame, const char* title, Popup popup)
+    : BWindow(frame, title, B_BORDERED_WINDOW, B_NOT_RESIZABLE, popup)
 {
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, bool popup)
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, Popup popup)
     : BLooper(title), frame(frame), title(title), type(type), flags(flags)
 {
   const int32 width = PixelCount(frame.left, frame.right);
@@ -61,9 +61,10 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   windowSpec.title = this->title;
   windowSpec.resizable = (flags & B_NOT_RESIZABLE) == 0;
   windowSpec.modal = type == B_MODAL_WINDOW;
-  windowSpec.popup = popup;
-  windowSpec.holdsPointer = popup;
-  windowSpec.kind = popup                                                  ? WindowSpec::Kind::PopupMenu
+  windowSpec.popup = popup != Popup::No;
+  windowSpec.holdsPointer = windowSpec.popup;
+  windowSpec.kind = popup == Popup::FromMenuBar  ? WindowSpec::Kind::DropdownMenu
+                    : popup == Popup::InPlace    ? WindowSpec::Kind::PopupMenu
                     : type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW ? WindowSpec::Kind::Dialog
                                                                            : WindowSpec::Kind::Normal;
   serverWindow = server_port().CreateWindow(windowSpec, canvas.get());

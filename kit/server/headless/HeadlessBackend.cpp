@@ -53,6 +53,12 @@ void HeadlessBackend::SetDisplayAvailable(bool available)
   displayAvailable = available;
 }
 
+void HeadlessBackend::SetReadsLater(bool later)
+{
+  std::scoped_lock guard(lock);
+  readsLater = later;
+}
+
 HeadlessBackend::Window* HeadlessBackend::Find(int32 window)
 {
   auto found = windows.find(window);
@@ -209,6 +215,14 @@ void HeadlessBackend::InjectExposed(int32 window)
 {
   BackendEvent event;
   event.kind = BackendEvent::Kind::Exposed;
+  event.window = window;
+  Inject(std::move(event));
+}
+
+void HeadlessBackend::InjectFrameRead(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::FrameRead;
   event.window = window;
   Inject(std::move(event));
 }
@@ -391,6 +405,7 @@ BRect HeadlessBackend::WindowFrame(int32 window)
 bool HeadlessBackend::Present(int32 window, const FrameView& frame, std::span<const BRect> rects)
 {
   displayThread.Require("Present");
+  bool later = false;
   {
     std::scoped_lock guard(lock);
     Window* known = Find(window);
@@ -403,9 +418,10 @@ bool HeadlessBackend::Present(int32 window, const FrameView& frame, std::span<co
     if (presented.size() > MaxPresented)
       presented.erase(presented.begin(), presented.end() - MaxPresented);
     ++known->presents;
+    later = readsLater;
   }
   changed.notify_all();
-  return false;
+  return later;
 }
 
 void HeadlessBackend::CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects)

@@ -62,6 +62,9 @@ public:
   // not available makes Open fail as when no display can be reached.
   void SetScreenFrame(BRect frame);
   void SetDisplayAvailable(bool available);
+  // Whether presenting reads the frame later, as a display reading shared
+  // memory does: then each present waits for InjectFrameRead.
+  void SetReadsLater(bool later);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -80,6 +83,8 @@ public:
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);
+  // The display finished reading the window's frame (with SetReadsLater).
+  void InjectFrameRead(int32 window);
 
   // Observation, any thread.
   HeadlessWindowState StateOf(int32 window) const;
@@ -151,6 +156,7 @@ private:
   mutable std::mutex lock; // guards every field below
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
+  bool readsLater = false;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
