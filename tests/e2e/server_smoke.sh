@@ -48,6 +48,11 @@ expect_line "main MouseMoved 30 40 b0"
 xdotool click 1
 expect_line "main MouseDown 30 40 b1 c1"
 expect_line "main MouseUp 30 40 b0"
+# The wheel: a step down, then one up, where the pointer is.
+xdotool click 5
+expect_line "main MouseWheel 30 40 b0 0 1"
+xdotool click 4
+expect_line "main MouseWheel 30 40 b0 0 -1"
 
 # A popup at an exact screen position, made from another thread.
 echo "popup 800 500" >&4
@@ -79,6 +84,11 @@ xdotool key Return
 expect_line "popup KeyDown 0a"
 xdotool type a
 expect_line "popup KeyDown 61"
+# The keypad's keys, Num Lock off: Home and Enter give their bytes, + its text.
+xdotool key KP_Home KP_Enter KP_Add
+expect_line "popup KeyDown 01"
+expect_line "popup KeyDown 2b"
+[[ $(grep -cx "popup KeyDown 0a" "$work/out") -eq 2 ]] || fail "Enter on the keypad gave no 0a"
 refuse_line "^main Key"
 
 # A resize from outside (there is no window manager) reaches the window,
