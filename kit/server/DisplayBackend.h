@@ -113,6 +113,10 @@ public:
   // reports FrameRead for the window once it has finished, and until then
   // the frame must not change.
   virtual bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) = 0;
+  // Whether Present may also come from other threads while the display is
+  // open, never two at once for one window, so that a window's thread can
+  // show what it drew without waking the display thread.
+  virtual bool PresentsFromAnyThread() const { return false; }
 
   // The icon of every window but popups, from now on: _NET_WM_ICON words
   // (see AppServerPort::SetIcon); empty for none.

@@ -61,6 +61,8 @@ struct DisplayServer::Window {
   const bool modal;
   const bool popup;
   const bool holdsPointer;
+  // Shown on the display: its thread may present there itself.
+  std::atomic<bool> shown{false};
   // Held while the sink is called, so that DestroyWindow waits for a call in
   // progress. Recursive, because a sink may destroy its own window.
   std::recursive_mutex sinkLock; // guards sink
@@ -130,6 +132,7 @@ void DisplayServer::DestroyWindow(int32 window)
     gone = std::move(found->second);
     windows.erase(found);
   }
+  gone->shown = false;
   {
     std::scoped_lock lock(gone->sinkLock);
     gone->sink = nullptr;
@@ -148,6 +151,7 @@ void DisplayServer::ShowWindow(int32 window)
       return;
     backend->ShowWindow(window);
     router.WindowShown(window, shown->modal, shown->popup, shown->holdsPointer);
+    shown->shown = true;
     // What it posted while hidden was kept back.
     if (shown->frame.DamageAll())
       QueueFrame(window);
@@ -159,6 +163,8 @@ void DisplayServer::HideWindow(int32 window)
   Submit([this, window] {
     if (!router.IsShown(window))
       return;
+    if (std::shared_ptr<Window> hidden = Find(window))
+      hidden->shown = false;
     router.WindowHidden(window);
     backend->HideWindow(window);
   });
@@ -192,8 +198,18 @@ void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& 
   std::shared_ptr<Window> target = Find(window);
   if (target == nullptr)
     return;
-  if (target->frame.Post(frame, dirty))
-    QueueFrame(window);
+  if (!target->frame.Post(frame, dirty))
+    return;
+  // Shown at once by the poster where the back-end allows it: the display
+  // thread need not wake.
+  if (target->shown && !displayThread.IsCurrent()) {
+    std::shared_lock guard(directPresentLock);
+    if (presentsDirectly) {
+      target->frame.PresentTo(*backend, window);
+      return;
+    }
+  }
+  QueueFrame(window);
 }
 
 BRect DisplayServer::ScreenFrame()
@@ -226,6 +242,10 @@ status_t DisplayServer::Open(BString& whyNot)
   }
   if (!openingIcon.empty())
     backend->SetIcon(openingIcon);
+  {
+    std::unique_lock guard(directPresentLock);
+    presentsDirectly = backend->PresentsFromAnyThread();
+  }
   RunCommands();
   return B_OK;
 }
@@ -270,6 +290,10 @@ void DisplayServer::Close()
   }
   displayThread.Require("Close");
   {
+    std::unique_lock guard(directPresentLock);
+    presentsDirectly = false;
+  }
+  {
     std::scoped_lock lock(commandLock);
     open = false;
     commands.clear();
@@ -285,8 +309,10 @@ void DisplayServer::Close()
   // The display reports no more reads; no window may wait for one.
   {
     std::scoped_lock lock(registryLock);
-    for (auto& [id, window] : windows)
+    for (auto& [id, window] : windows) {
+      window->shown = false;
       window->frame.EndRead();
+    }
   }
   backend->Close();
   displayThread.Forget();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -111,4 +112,9 @@ private:
 
   std::mutex frameQueueLock; // guards queuedFrames
   std::vector<int32> queuedFrames;
+
+  // Held shared by window threads presenting what they posted, exclusively
+  // while the display opens or closes.
+  std::shared_mutex directPresentLock; // guards presentsDirectly
+  bool presentsDirectly = false;
 };

@@ -62,6 +62,7 @@ void FrameStore::Hold()
 
 void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
 {
+  std::scoped_lock onePresent(presenting);
   std::shared_ptr<FrameBuffer> source;
   {
     std::scoped_lock guard(lock);
@@ -97,14 +98,23 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
     damage.Clear();
   }
   const std::span<const BRect> rects(shown.data(), count);
-  const FrameView view{source->Pixels(), source->BytesPerRow(), width, height,
-                       source->MemoryFile(), source->MemoryId()};
-  if (count > 0 && backend.Present(window, view, rects)) {
-    std::scoped_lock guard(lock);
-    beingRead = std::move(source);
+  if (count == 0) {
+    source->EndReading();
     return;
   }
-  source->EndReading();
+  const FrameView view{source->Pixels(), source->BytesPerRow(), width, height,
+                       source->MemoryFile(), source->MemoryId()};
+  // Marked first: the display may report the end of the read on another
+  // thread before Present has returned.
+  {
+    std::scoped_lock guard(lock);
+    beingRead = source;
+  }
+  if (backend.Present(window, view, rects))
+    return;
+  std::scoped_lock guard(lock);
+  if (beingRead == source)
+    std::exchange(beingRead, nullptr)->EndReading();
 }
 
 bool FrameStore::EndRead()

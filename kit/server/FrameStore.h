@@ -31,10 +31,11 @@ public:
   // Any thread. Damages the whole frame (nothing before the first post);
   // same result as Post.
   bool DamageAll();
-  // Display thread. Presents the damage, clipped to the frame, in the
-  // back-end's window and clears it. The window is no longer queued. A frame
-  // that is being drawn keeps its damage: the window's next post queues it
-  // again; so does a frame the display still reads, until EndRead.
+  // Display thread, or a thread the back-end presents from. Presents the
+  // damage, clipped to the frame, in the back-end's window and clears it.
+  // The window is no longer queued. A frame that is being drawn keeps its
+  // damage: the window's next post queues it again; so does a frame the
+  // display still reads, until EndRead. One present at a time.
   void PresentTo(DisplayBackend& backend, int32 window);
   // Display thread. The display has finished reading the frame presented
   // last (or will never report it): the window may draw again. Same result
@@ -44,6 +45,7 @@ public:
   void Hold();
 
 private:
+  std::mutex presenting;  // held through PresentTo
   std::mutex lock; // guards the fields below, not the frame's pixels
   std::shared_ptr<FrameBuffer> frame;
   Damage damage;

@@ -38,6 +38,10 @@ constexpr const char* AtomNames[] = {
     "_MOTIF_WM_HINTS",
 };
 
+// While a frame is being read, the longest the display thread sleeps
+// without looking at XCB's queue: another thread's write may have read the
+// completion into it, and the socket then stays quiet.
+constexpr bigtime_t ReadCheckInterval = 50000;
 // Bitmap cursors kept for reuse; the oldest goes first.
 constexpr size_t MaxBitmapCursors = 16;
 // Presses of one button this close in time and place count as one click more.
@@ -230,6 +234,7 @@ status_t X11Backend::Open(BString& whyNot)
   maxRequestBytes = xcb_get_maximum_request_length(connection) * 4;
 
   sharedMemory = false;
+  shmEventBase = 0;
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
   if (shm != nullptr && shm->present && IsLocal(xcb_get_file_descriptor(connection))) {
     shmEventBase = shm->first_event;
@@ -370,16 +375,17 @@ status_t X11Backend::CreateWindow(int32 window, const WindowSpec& windowSpec, BS
                     static_cast<uint16>(made.frame.IntegerWidth() + 1),
                     static_cast<uint16>(made.frame.IntegerHeight() + 1), 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
+  SetWindowProperties(made, windowSpec);
+  ApplyCursor(made.xid);
+  PutIcon(made);
+  std::scoped_lock guard(presentLock);
   if (gc == 0) {
     gc = xcb_generate_id(connection);
     const uint32 noExposures = 0;
     xcb_create_gc(connection, gc, made.xid, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   }
-  SetWindowProperties(made, windowSpec);
-  ApplyCursor(made.xid);
   ids[made.xid] = window;
-  auto placed = windows.emplace(window, made).first;
-  PutIcon(placed->second);
+  windows.emplace(window, made);
   return B_OK;
 }
 
@@ -467,11 +473,14 @@ void X11Backend::DestroyWindow(int32 window)
   Window* gone = Find(window);
   if (gone == nullptr)
     return;
-  DetachSegment(*gone);
-  xcb_destroy_window(connection, gone->xid);
-  ids.erase(gone->xid);
+  {
+    std::scoped_lock guard(presentLock);
+    DetachSegment(*gone);
+    xcb_destroy_window(connection, gone->xid);
+    ids.erase(gone->xid);
+    windows.erase(window);
+  }
   std::erase(shownOrder, window);
-  windows.erase(window);
   if (focused == window)
     focused = 0;
   if (grabbing == window)
@@ -565,7 +574,10 @@ void X11Backend::MoveWindow(int32 window, BPoint screenLeftTop)
   Window* moved = Find(window);
   if (moved == nullptr)
     return;
-  moved->frame.OffsetTo(screenLeftTop);
+  {
+    std::scoped_lock guard(presentLock);
+    moved->frame.OffsetTo(screenLeftTop);
+  }
   SetSizeHints(*moved);
   const int32 values[] = {static_cast<int32>(screenLeftTop.x), static_cast<int32>(screenLeftTop.y)};
   xcb_configure_window(connection, moved->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
@@ -579,8 +591,11 @@ void X11Backend::ResizeWindow(int32 window, int32 width, int32 height)
     return;
   resized->askedWidth = width;
   resized->askedHeight = height;
-  resized->frame.right = resized->frame.left + width - 1;
-  resized->frame.bottom = resized->frame.top + height - 1;
+  {
+    std::scoped_lock guard(presentLock);
+    resized->frame.right = resized->frame.left + width - 1;
+    resized->frame.bottom = resized->frame.top + height - 1;
+  }
   if (!resized->resizable)
     SetSizeHints(*resized);
   const uint32 values[] = {static_cast<uint32>(width), static_cast<uint32>(height)};
@@ -607,19 +622,32 @@ BRect X11Backend::WindowFrame(int32 window)
 
 bool X11Backend::Present(int32 window, const FrameView& frame, std::span<const BRect> rects)
 {
-  displayThread.Require("Present");
+  std::scoped_lock guard(presentLock);
   Window* target = Find(window);
   if (target == nullptr || lost)
     return false;
-  if (sharedMemory && frame.memoryFile >= 0 && PresentShared(*target, frame, rects))
-    return true;
-  PresentInPieces(*target, frame, rects);
-  return false;
+  bool read = false;
+  const bool later = sharedMemory && frame.memoryFile >= 0 && PresentShared(*target, frame, rects, read);
+  if (!later) {
+    PresentInPieces(*target, frame, rects);
+    read = true;
+  }
+  if (!displayThread.IsCurrent()) {
+    xcb_flush(connection);
+    // Waiting for a reply, or for room to send many rows, XCB may read
+    // events into its queue here; the display thread, waiting on the
+    // socket, must look at the queue again.
+    if (read)
+      Wake();
+  }
+  return later;
 }
 
-bool X11Backend::PresentShared(Window& target, const FrameView& frame, std::span<const BRect> rects)
+bool X11Backend::PresentShared(Window& target, const FrameView& frame, std::span<const BRect> rects,
+                               bool& read)
 {
   if (target.segmentMemory != frame.memoryId) {
+    read = true;
     DetachSegment(target);
     const int file = dup(frame.memoryFile);
     if (file < 0)
@@ -781,6 +809,8 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   if (event == nullptr && xcb_connection_has_error(connection) == 0) {
     xcb_flush(connection);
     const bigtime_t now = MonotonicNow();
+    if (FrameBeingRead())
+      deadline = std::min(deadline, now + ReadCheckInterval);
     pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFile, POLLIN, 0}};
     timespec timeout = {};
     timespec* wait = &timeout;
@@ -804,6 +834,13 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   }
   if (xcb_connection_has_error(connection) != 0)
     ReportLost(listener);
+}
+
+bool X11Backend::FrameBeingRead()
+{
+  std::scoped_lock guard(presentLock);
+  return std::any_of(windows.begin(), windows.end(),
+                     [](const auto& entry) { return entry.second.readingSequence != 0; });
 }
 
 void X11Backend::ReportLost(Listener& listener)
@@ -834,12 +871,18 @@ void X11Backend::Handle(const xcb_generic_event_t* event, Listener& listener)
     HandleError(reinterpret_cast<const xcb_generic_error_t*>(event), listener);
     return;
   }
-  if (sharedMemory && type == shmEventBase + XCB_SHM_COMPLETION) {
+  if (shmEventBase != 0 && type == shmEventBase + XCB_SHM_COMPLETION) {
     const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-    if (Window* read = FindX(done->drawable); read != nullptr && read->readingSequence != 0) {
-      read->readingSequence = 0;
-      listener.HandleEvent(MakeEvent(Kind::FrameRead, read->id));
+    int32 read = 0;
+    {
+      std::scoped_lock guard(presentLock);
+      if (Window* reading = FindX(done->drawable); reading != nullptr && reading->readingSequence != 0) {
+        reading->readingSequence = 0;
+        read = reading->id;
+      }
     }
+    if (read != 0)
+      listener.HandleEvent(MakeEvent(Kind::FrameRead, read));
     return;
   }
   if (type == keyboard.EventBase()) {
@@ -937,12 +980,18 @@ void X11Backend::Handle(const xcb_generic_event_t* event, Listener& listener)
 void X11Backend::HandleError(const xcb_generic_error_t* error, Listener& listener)
 {
   // A put that failed is read no more: its window may draw again.
-  for (auto& [id, window] : windows) {
-    if (window.readingSequence != 0 && window.readingSequence == error->full_sequence) {
-      window.readingSequence = 0;
-      listener.HandleEvent(MakeEvent(BackendEvent::Kind::FrameRead, id));
+  int32 read = 0;
+  {
+    std::scoped_lock guard(presentLock);
+    for (auto& [id, window] : windows) {
+      if (window.readingSequence != 0 && window.readingSequence == error->full_sequence) {
+        window.readingSequence = 0;
+        read = id;
+      }
     }
   }
+  if (read != 0)
+    listener.HandleEvent(MakeEvent(BackendEvent::Kind::FrameRead, read));
   // Errors about other clients' windows (one that vanished, or one named
   // in a message that was crafted) are theirs.
   const bool aboutResource = error->error_code == XCB_WINDOW || error->error_code == XCB_PIXMAP ||
@@ -1046,7 +1095,10 @@ void X11Backend::HandleConfigure(const xcb_configure_notify_event_t* event, List
   const bool asked = width == known->askedWidth && height == known->askedHeight;
   if (asked)
     known->askedWidth = known->askedHeight = 0;
-  known->frame = BRect(leftTop.x, leftTop.y, leftTop.x + width - 1, leftTop.y + height - 1);
+  {
+    std::scoped_lock guard(presentLock);
+    known->frame = BRect(leftTop.x, leftTop.y, leftTop.x + width - 1, leftTop.y + height - 1);
+  }
   if (moved) {
     BackendEvent event = MakeEvent(BackendEvent::Kind::Moved, known->id);
     event.input.screenWhere = leftTop;

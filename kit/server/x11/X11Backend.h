@@ -7,8 +7,16 @@
 // waits on the connection and an eventfd together, so that waking it costs
 // no X traffic. X errors are logged, never fatal. This folder is the only
 // code that includes X11 headers.
+//
+// Threads: the display thread makes every call but Wake and Present, and
+// alone reads the connection. Present also comes from window threads, which
+// XCB allows on the one connection: its requests for a window follow the
+// commands the display thread sent for it before, since that thread made
+// the window known to the server before any frame was posted to it.
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -41,7 +49,9 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
   BRect WindowFrame(int32 window) override;
+  // Any thread; see above.
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  bool PresentsFromAnyThread() const override { return true; }
   void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
@@ -106,7 +116,9 @@ private:
   void ApplyCursor(xcb_window_t xid);
   void GrabPointerForMenus();
 
-  bool PresentShared(Window& target, const FrameView& frame, std::span<const BRect> rects);
+  // read: set when XCB may have read from the connection meanwhile.
+  bool PresentShared(Window& target, const FrameView& frame, std::span<const BRect> rects,
+                     bool& read);
   void PresentInPieces(Window& target, const FrameView& frame, std::span<const BRect> rects);
   void DetachSegment(Window& window);
 
@@ -118,6 +130,8 @@ private:
   void HandleClientMessage(const xcb_client_message_event_t* event, Listener& listener);
   void HandleFocus(xcb_window_t xid, bool gained, Listener& listener);
   BackendEvent MakeEvent(BackendEvent::Kind kind, int32 window) const;
+  // Whether the server still reads a frame presented to any window.
+  bool FrameBeingRead();
   // Reports the lost connection once.
   void ReportLost(Listener& listener);
 
@@ -129,16 +143,20 @@ private:
   xcb_colormap_t colormap = 0;
   xcb_gcontext_t gc = 0;
   int wakeFile = -1; // the eventfd Wake writes
-  bool lost = false;
+  std::atomic<bool> lost{false};
   std::array<xcb_atom_t, AtomCount> atoms = {};
   // The first event code of MIT-SHM, and whether frames can be attached.
   uint8 shmEventBase = 0;
   uint8 shmOpcode = 0;
-  bool sharedMemory = false;
+  std::atomic<bool> sharedMemory{false};
   uint32 maxRequestBytes = 0;
   X11Keyboard keyboard;
   xcb_cursor_context_t* cursorContext = nullptr;
 
+  // Guards what Present reads and writes: the entries of windows (taken
+  // or changed by the display thread under it), gc and pieces. Never held
+  // while the listener is called.
+  std::mutex presentLock;
   std::unordered_map<int32, Window> windows;
   std::unordered_map<xcb_window_t, int32> ids;
   std::vector<int32> shownOrder; // shown windows, the last shown last
