@@ -2,7 +2,10 @@
 // round of the display thread, which presents the damage from the window's
 // frame in the back-end's window. The same source builds bench_server on the
 // headless back-end (the copies alone) and bench_server_x11 on X11 (run that
-// one under Xvfb or on a desktop; without a display it skips).
+// one under Xvfb or on a desktop; without a display it skips). On X11 a round
+// sends the puts only once the server has finished reading the last ones,
+// so it measures the display thread's side alone; bench/measure-program.sh
+// gives the cost of the whole program and of the X server.
 
 #include <benchmark/benchmark.h>
 

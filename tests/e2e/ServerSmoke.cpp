@@ -170,6 +170,11 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
       app_server_port().SetCursor(cross, true);
       app_server_port().SetCursor(SystemCursor::Hand, true);
       Print("cursor set");
+    } else if (line == "icon") {
+      // Two by two: red, green, blue, half-transparent white.
+      const uint32 icon[] = {2, 2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff};
+      app_server_port().SetIcon(icon);
+      Print("icon set");
     } else if (line == "quit") {
       break;
     }

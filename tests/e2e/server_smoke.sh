@@ -66,6 +66,17 @@ expect_pixels 000000 860 540
 echo "cursor" >&4
 expect_line "cursor set"
 
+# The application's icon goes on the window, not on the menu.
+echo "icon" >&4
+expect_line "icon set"
+for _ in $(seq 50); do
+  xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" && break
+  sleep 0.1
+done
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" || fail "no icon on the window"
+popup_window=$(xdotool search --name '^ServerSmokePopup$' | head -n1)
+xprop -id "$popup_window" _NET_WM_ICON | grep -q "not found" || fail "an icon on the popup"
+
 # A press in the main window keeps the mouse until the release, over the
 # popup (shown last) and in main's coordinates.
 sleep 0.6 # no double click
@@ -112,4 +123,26 @@ status=0
 wait "$smoke" || status=$?
 smoke=
 [[ $status -eq 0 ]] || fail "exit status $status"
+
+# Without shared memory (as on a remote display) the rows are sent instead.
+exec 4>&-
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+start_xvfb -extension MIT-SHM
+"$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
+smoke=$!
+exec 4>"$work/in"
+expect_line "ready"
+expect_pixels FF8000 115 135
+expect_pixels 2060A0 300 300 499 419
+expect_pixels 000000 500 420
+main=$(xdotool search --name '^ServerSmoke$' | head -n1)
+xdotool windowsize "$main" 600 450
+expect_line "painted 600 450"
+expect_pixels 2060A0 690 560
+echo "quit" >&4
+status=0
+wait "$smoke" || status=$?
+smoke=
+[[ $status -eq 0 ]] || fail "exit status $status without shared memory"
 echo "PASS"

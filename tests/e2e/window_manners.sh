@@ -185,7 +185,6 @@ if ! command -v openbox >/dev/null; then
   echo "PASS (openbox is not installed: the window manager part was skipped)"
   exit 0
 fi
-rm -f "$work/display"
 start_xvfb
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 manager=$!
