@@ -108,20 +108,10 @@ cpus=$(grep -c '^cpu[0-9]' /proc/stat)
   echo File; echo "  About"; echo "  Quit"; echo Add; echo "  Processor usage"
   for ((i = 1; i <= cpus; i++)); do echo "    Processor $i usage"; done
 } | "$menu_places" 100 100 >"$work/places"
-place() { grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}'; }
 charts=$((cpus < 4 ? cpus : 4))
 for ((i = 1; i <= charts; i++)); do
   # Each chart taken moves the later items up by one.
-  read -r x y <<<"$(place Add)"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.4
-  read -r x y <<<"$(place "Add/Processor usage")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.7
-  read -r x y <<<"$(place "Add/Processor usage/Processor 1 usage")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
+  choose "Add/Processor usage/Processor 1 usage"
   sleep 0.5
 done
 # Away from the window, so that nothing but the charts moves.

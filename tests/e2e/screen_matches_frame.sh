@@ -10,6 +10,8 @@
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
+# shellcheck source=SCRIPTDIR/program-menus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/program-menus.sh"
 
 program=$1
 frame_dump=$2
@@ -47,44 +49,16 @@ sleep 0.5
 xdotool windowsize "$window" "$width" "$height"
 expect_line -F "TarvoWin::FrameResized()"
 
-# The registry of the add-ons, by row; rows are added through the Add menu,
-# which lists each category at its first row with the rows not on show.
-names=(First Second Third Alpha Aleph Beta)
-categories=(Fixture Fixture Fixture Greek Hebrew Greek)
+# Adds row $1 through the Add menu, the rows in $shown being on show.
+shown=()
 add_row() {
-  local row=$1 other category x y seen=" "
-  {
-    echo File; echo "  About"; echo "  Quit"; echo Add
-    for ((other = 0; other < ${#names[@]}; other++)); do
-      category=${categories[other]}
-      [[ "$seen" == *" $category "* ]] && continue
-      seen+="$category "
-      local first=1 member
-      for ((member = other; member < ${#names[@]}; member++)); do
-        [[ ${categories[member]} == "$category" && -z "${added[$member]:-}" ]] || continue
-        ((first)) && echo "  $category"
-        first=0
-        echo "    ${names[member]}"
-      done
-    done
-  } | "$menu_places" 100 100 >"$work/places"
-  place() { grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}'; }
-  read -r x y <<<"$(place Add)"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.4
-  read -r x y <<<"$(place "Add/${categories[row]}")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.7
-  read -r x y <<<"$(place "Add/${categories[row]}/${names[row]}")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
-  expect_line -F "  Add requested for $row"
-  added[$row]=1
+  menus "${shown[@]}" | "$menu_places" 100 100 >"$work/places"
+  choose "Add/${categories[$1]}/${names[$1]}"
+  expect_line -F "  Add requested for $1"
+  shown+=("$1")
   # Away from the window, so that no item is highlighted.
   xdotool mousemove 1200 780
 }
-declare -A added=()
 
 # Compares the window on the screen with the reference's picture of step $1.
 compare_step() {

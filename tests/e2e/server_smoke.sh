@@ -27,17 +27,29 @@ grep -q "cannot open a display" "$work/err" || fail "no reason given without a d
 skip_without Xvfb
 start_xvfb
 
-mkfifo "$work/in"
-"$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
-smoke=$!
-exec 4>"$work/in"
-expect_line "ready"
+# Starts the program, reading commands from descriptor 4, and checks the
+# pattern at the frame's screen position.
+start_smoke() {
+  "$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
+  smoke=$!
+  exec 4>"$work/in"
+  expect_line "ready"
+  expect_pixels FF8000 115 135
+  expect_pixels 2060A0 300 300 499 419
+  expect_pixels 000000 500 420
+}
+# Asks the program to quit; it must exit 0.
+quit_smoke() {
+  local status=0
+  echo "quit" >&4
+  wait "$smoke" || status=$?
+  smoke=
+  exec 4>&-
+  [[ $status -eq 0 ]] || fail "exit status $status $1"
+}
 
-# The pattern, at the frame's screen position.
-expect_pixels FF8000 115 135
-expect_pixels 2060A0 300 300
-expect_pixels 2060A0 499 419
-expect_pixels 000000 500 420
+mkfifo "$work/in"
+start_smoke
 expect_pixels 000000 90 110
 main=$(xdotool search --name '^ServerSmoke$' | head -n1)
 [[ -n "$main" ]] || fail "no window named ServerSmoke"
@@ -118,31 +130,16 @@ refuse_line "main Resized 300 200"
 expect_pixels 2060A0 390 310
 expect_pixels 000000 410 330
 
-echo "quit" >&4
-status=0
-wait "$smoke" || status=$?
-smoke=
-[[ $status -eq 0 ]] || fail "exit status $status"
+quit_smoke "with shared memory"
 
 # Without shared memory (as on a remote display) the rows are sent instead.
-exec 4>&-
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 start_xvfb -extension MIT-SHM
-"$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
-smoke=$!
-exec 4>"$work/in"
-expect_line "ready"
-expect_pixels FF8000 115 135
-expect_pixels 2060A0 300 300 499 419
-expect_pixels 000000 500 420
+start_smoke
 main=$(xdotool search --name '^ServerSmoke$' | head -n1)
 xdotool windowsize "$main" 600 450
 expect_line "painted 600 450"
 expect_pixels 2060A0 690 560
-echo "quit" >&4
-status=0
-wait "$smoke" || status=$?
-smoke=
-[[ $status -eq 0 ]] || fail "exit status $status without shared memory"
+quit_smoke "without shared memory"
 echo "PASS"

@@ -41,7 +41,8 @@ start() {
   sleep 0.5
 }
 
-# Where the menu items lie for the window at $1 $2 with Tachlet's menus.
+# Where the menu items lie for the window at $1 $2 with Tachlet's menus,
+# for place and choose.
 layout() {
   local cpus
   cpus=$(grep -c '^cpu[0-9]' /proc/stat)
@@ -51,27 +52,6 @@ layout() {
     echo Remove; echo Preferences; echo "  No items to change"; echo "  -"
     echo "  General preferences"; echo 'Help!'; echo "  How does it work?"
   } | "$menu_places" "$1" "$2" >"$work/places"
-}
-place() {
-  local found
-  found=$(grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}')
-  [[ -n "$found" ]] || fail "no menu place for $1"
-  echo "$found"
-}
-choose() {
-  local x y
-  read -r x y <<<"$(place "${1%%/*}")"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.4
-  if [[ "$1" == */*/* ]]; then
-    read -r x y <<<"$(place "${1%/*}")"
-    xdotool mousemove "$x" "$y"
-    sleep 0.7
-  fi
-  read -r x y <<<"$(place "$1")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
 }
 
 # Whether a menu window is on the screen.

@@ -147,3 +147,30 @@ wait_for_window() {
   done
   return 1
 }
+
+# Where menu_places put the menu entry named $1 (TITLE, TITLE/ITEM or
+# TITLE/SUBMENU/ITEM), as "X Y", from $work/places.
+place() {
+  local found
+  found=$(grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}')
+  [[ -n "$found" ]] || fail "no menu place for $1"
+  echo "$found"
+}
+
+# Chooses TITLE/ITEM or TITLE/SUBMENU/ITEM through the menus, as a user
+# clicks, rests and clicks.
+choose() {
+  local title=${1%%/*} x y
+  read -r x y <<<"$(place "$title")"
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.4
+  if [[ "$1" == */*/* ]]; then
+    read -r x y <<<"$(place "${1%/*}")"
+    xdotool mousemove "$x" "$y"
+    sleep 0.7
+  fi
+  read -r x y <<<"$(place "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+}
