@@ -8,6 +8,7 @@
 # the border.
 #   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
 #                     PATH/TO/wm_close PATH/TO/send_client_message
+#                     PATH/TO/destroy_window
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
@@ -18,6 +19,7 @@ tachlet=$2
 menu_places=$3
 wm_close=$4
 send_client_message=$5
+destroy_window=$6
 running=
 holder=
 manager=
@@ -143,6 +145,24 @@ xdotool key Escape
 sleep 0.3
 
 close_soon "$wm_close" "$window"
+
+# X errors are no end: with its window destroyed by another client, the
+# program goes on, logging each kind of error once.
+start
+choose "Add/Processor usage/Processor 1 usage"
+expect_line -F "  Adding Processor 1 usage[0] ... "
+"$destroy_window" "$window"
+sleep 1
+kill -0 "$running" 2>/dev/null || fail "the program ended with its window destroyed"
+grep -q "X error" "$work/err" || fail "no X error logged for the destroyed window"
+logged=$(wc -l <"$work/err")
+[[ $(grep -v "X error" "$work/err" | wc -l) -eq 0 ]] || fail "other lines than X errors"
+[[ $(sort "$work/err" | uniq -d | wc -l) -eq 0 ]] || fail "an X error logged twice"
+sleep 1
+[[ $(wc -l <"$work/err") -eq $logged ]] || fail "X errors of the same kinds logged again"
+kill "$running"
+wait "$running" 2>/dev/null || true
+running=
 
 # The X server going away under a running chart: one line, status 1.
 start
