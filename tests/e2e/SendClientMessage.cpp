@@ -3,8 +3,9 @@
 //
 //   send_client_message WINDOW_ID TYPE [WORD...]
 //
-// TYPE is an atom's name; at most five words, numbers in any base. Exits 1
-// when the display cannot be opened or an argument is no number.
+// TYPE is an atom's name; at most five words, numbers in any base or else
+// atoms' names. Exits 1 when the display cannot be opened or the window id
+// is no number.
 
 #include <X11/Xlib.h>
 
@@ -45,10 +46,8 @@ int main(int argc, char** argv)
   event.xclient.format = 32;
   for (int i = 3; i < argc; ++i) {
     unsigned long word = 0;
-    if (!Number(argv[i], word)) {
-      std::fprintf(stderr, "send_client_message: not a number: %s\n", argv[i]);
-      return 1;
-    }
+    if (!Number(argv[i], word))
+      word = XInternAtom(display, argv[i], False);
     event.xclient.data.l[i - 3] = static_cast<long>(word);
   }
   XSendEvent(display, window, False, NoEventMask, &event);

@@ -23,9 +23,10 @@ destroy_window=$6
 running=
 holder=
 manager=
-end_on_exit running holder manager
+watcher=
+end_on_exit running holder manager watcher
 
-skip_without Xvfb xdotool xprop xwininfo xmessage
+skip_without Xvfb xdotool xprop xwininfo xmessage xev
 
 mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
@@ -96,6 +97,20 @@ xprop -id "$window" WM_PROTOCOLS | grep -q "WM_DELETE_WINDOW, _NET_WM_PING" || f
   fail "_NET_WM_WINDOW_TYPE"
 xprop -id "$window" WM_NORMAL_HINTS | grep -q "user specified location: 100, 100" ||
   fail "the place is not the program's own"
+
+# A window manager's ping is answered to the root window.
+xev -root -event substructure >"$work/root-events" 2>/dev/null &
+watcher=$!
+sleep 0.5
+"$send_client_message" "$window" WM_PROTOCOLS _NET_WM_PING 4242 "$window"
+for _ in $(seq 50); do
+  grep -q "(WM_PROTOCOLS)" "$work/root-events" && break
+  sleep 0.1
+done
+kill "$watcher"
+wait "$watcher" 2>/dev/null || true
+watcher=
+grep -q "(WM_PROTOCOLS)" "$work/root-events" || fail "no answer to _NET_WM_PING"
 
 # The first click on the main window, while another client has the focus,
 # opens the menu.
