@@ -391,11 +391,7 @@ status_t X11Backend::CreateWindow(int32 window, const WindowSpec& windowSpec, BS
 
 void X11Backend::SetWindowProperties(const Window& made, const WindowSpec& windowSpec)
 {
-  const BString& title = windowSpec.title;
-  SetProperty(made.xid, atoms[_NET_WM_NAME], atoms[UTF8_STRING], 8,
-              static_cast<uint32>(title.Length()), title.String());
-  SetProperty(made.xid, XCB_ATOM_WM_NAME, atoms[UTF8_STRING], 8,
-              static_cast<uint32>(title.Length()), title.String());
+  PutTitle(made.xid, windowSpec.title.String());
   SetProperty(made.xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof WindowClass, WindowClass);
   const uint32 pid = static_cast<uint32>(getpid());
   SetProperty(made.xid, atoms[_NET_WM_PID], XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -561,11 +557,19 @@ void X11Backend::SetTitle(int32 window, const char* title)
 {
   displayThread.Require("SetTitle");
   const Window* titled = Find(window);
-  if (titled == nullptr || title == nullptr)
-    return;
+  if (titled != nullptr && title != nullptr)
+    PutTitle(titled->xid, title);
+}
+
+void X11Backend::PutTitle(xcb_window_t xid, const char* title)
+{
   const uint32 length = static_cast<uint32>(std::strlen(title));
-  SetProperty(titled->xid, atoms[_NET_WM_NAME], atoms[UTF8_STRING], 8, length, title);
-  SetProperty(titled->xid, XCB_ATOM_WM_NAME, atoms[UTF8_STRING], 8, length, title);
+  SetProperty(xid, atoms[_NET_WM_NAME], atoms[UTF8_STRING], 8, length, title);
+  // The old property is Latin-1 text; where the title is not ASCII, UTF-8
+  // says so, as window managers understand.
+  const bool ascii = std::all_of(title, title + length, [](char c) { return (c & 0x80) == 0; });
+  SetProperty(xid, XCB_ATOM_WM_NAME, ascii ? xcb_atom_t{XCB_ATOM_STRING} : atoms[UTF8_STRING], 8,
+              length, title);
 }
 
 void X11Backend::MoveWindow(int32 window, BPoint screenLeftTop)

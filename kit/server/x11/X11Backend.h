@@ -111,6 +111,7 @@ private:
   void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8 format,
                    uint32 count, const void* data);
   void SetWindowProperties(const Window& made, const WindowSpec& windowSpec);
+  void PutTitle(xcb_window_t xid, const char* title);
   void SetSizeHints(const Window& window);
   void PutIcon(const Window& window);
   void ApplyCursor(xcb_window_t xid);
