@@ -14,7 +14,6 @@
 #include <ctime>
 
 #include <xcb/shm.h>
-#include <xcb/xcb_cursor.h>
 #include <xcb/xcb_icccm.h>
 
 namespace {
@@ -42,8 +41,6 @@ constexpr const char* AtomNames[] = {
 // without looking at XCB's queue: another thread's write may have read the
 // completion into it, and the socket then stays quiet.
 constexpr bigtime_t ReadCheckInterval = 50000;
-// Bitmap cursors kept for reuse; the oldest goes first.
-constexpr size_t MaxBitmapCursors = 16;
 // Presses of one button this close in time and place count as one click more.
 constexpr xcb_timestamp_t DoubleClickMilliseconds = 500;
 constexpr float DoubleClickDistance = 4;
@@ -246,8 +243,7 @@ status_t X11Backend::Open(BString& whyNot)
                                           (version->major_version == 1 && version->minor_version >= 2));
     std::free(version);
   }
-  if (xcb_cursor_context_new(connection, const_cast<xcb_screen_t*>(screen), &cursorContext) < 0)
-    cursorContext = nullptr;
+  cursors.Open(connection, screen);
   heldButtons = 0;
   clicks = 0;
   focused = grabbing = 0;
@@ -261,17 +257,7 @@ void X11Backend::Close()
   displayThread.Require("Close");
   while (!windows.empty())
     DestroyWindow(windows.begin()->first);
-  for (auto& [bitmap, made] : bitmapCursors)
-    xcb_free_cursor(connection, made);
-  bitmapCursors.clear();
-  for (xcb_cursor_t& made : systemCursors) {
-    if (made != 0)
-      xcb_free_cursor(connection, made);
-    made = 0;
-  }
-  if (cursorContext != nullptr)
-    xcb_cursor_context_free(cursorContext);
-  cursorContext = nullptr;
+  cursors.Close();
   shownOrder.clear();
   errorsLogged.clear();
   keyboard.Close();
@@ -733,66 +719,18 @@ void X11Backend::ApplyCursor(xcb_window_t xid)
 void X11Backend::SetCursor(const CursorBitmap& bitmap)
 {
   displayThread.Require("SetCursor");
-  auto cached = std::find_if(bitmapCursors.begin(), bitmapCursors.end(),
-                             [&bitmap](const auto& entry) { return entry.first == bitmap; });
-  if (cached == bitmapCursors.end()) {
-    // Two 1-bit pixmaps in the server's bitmap layout: rows padded to its
-    // scanline unit, bits in its order. Black where the image bit is set.
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const uint32 pad = std::max<uint32>(setup->bitmap_format_scanline_pad / 8, 2);
-    const bool leastFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    auto reversed = [](uint8 byte) {
-      byte = static_cast<uint8>((byte & 0xf0) >> 4 | (byte & 0x0f) << 4);
-      byte = static_cast<uint8>((byte & 0xcc) >> 2 | (byte & 0x33) << 2);
-      return static_cast<uint8>((byte & 0xaa) >> 1 | (byte & 0x55) << 1);
-    };
-    std::vector<uint8> source(16 * pad), mask(16 * pad);
-    for (size_t row = 0; row < 16; ++row) {
-      for (size_t column = 0; column < 2; ++column) {
-        uint8 image = bitmap.image[row * 2 + column] & bitmap.mask[row * 2 + column];
-        uint8 shown = bitmap.mask[row * 2 + column];
-        source[row * pad + column] = leastFirst ? reversed(image) : image;
-        mask[row * pad + column] = leastFirst ? reversed(shown) : shown;
-      }
-    }
-    const xcb_pixmap_t sourcePixmap = xcb_generate_id(connection);
-    const xcb_pixmap_t maskPixmap = xcb_generate_id(connection);
-    xcb_create_pixmap(connection, 1, sourcePixmap, screen->root, 16, 16);
-    xcb_create_pixmap(connection, 1, maskPixmap, screen->root, 16, 16);
-    const xcb_gcontext_t bitGc = xcb_generate_id(connection);
-    xcb_create_gc(connection, bitGc, sourcePixmap, 0, nullptr);
-    xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, sourcePixmap, bitGc, 16, 16, 0, 0, 0, 1,
-                  static_cast<uint32>(source.size()), source.data());
-    xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, maskPixmap, bitGc, 16, 16, 0, 0, 0, 1,
-                  static_cast<uint32>(mask.size()), mask.data());
-    xcb_free_gc(connection, bitGc);
-    const xcb_cursor_t made = xcb_generate_id(connection);
-    xcb_create_cursor(connection, made, sourcePixmap, maskPixmap, 0, 0, 0, 0xffff, 0xffff, 0xffff,
-                      static_cast<uint16>(bitmap.hotX), static_cast<uint16>(bitmap.hotY));
-    xcb_free_pixmap(connection, sourcePixmap);
-    xcb_free_pixmap(connection, maskPixmap);
-    if (bitmapCursors.size() == MaxBitmapCursors) {
-      if (bitmapCursors.front().second != cursor)
-        xcb_free_cursor(connection, bitmapCursors.front().second);
-      bitmapCursors.erase(bitmapCursors.begin());
-    }
-    bitmapCursors.emplace_back(bitmap, made);
-    cached = std::prev(bitmapCursors.end());
-  }
-  cursor = cached->second;
-  for (auto& [id, window] : windows)
-    ApplyCursor(window.xid);
+  ShowCursor(cursors.Of(bitmap));
 }
 
 void X11Backend::SetCursor(SystemCursor systemCursor)
 {
   displayThread.Require("SetCursor");
-  xcb_cursor_t& made = systemCursors[static_cast<size_t>(systemCursor)];
-  if (made == 0 && cursorContext != nullptr) {
-    // The theme's names, with the core cursor font's as the fallback.
-    made = xcb_cursor_load_cursor(cursorContext, systemCursor == SystemCursor::Hand ? "hand2" : "left_ptr");
-  }
-  cursor = made;
+  ShowCursor(cursors.Of(systemCursor));
+}
+
+void X11Backend::ShowCursor(xcb_cursor_t shown)
+{
+  cursor = shown;
   for (auto& [id, window] : windows)
     ApplyCursor(window.xid);
 }

@@ -27,9 +27,8 @@
 
 #include "DisplayBackend.h"
 #include "ThreadCheck.h"
+#include "X11Cursors.h"
 #include "X11Keyboard.h"
-
-struct xcb_cursor_context_t;
 
 class X11Backend final : public DisplayBackend {
 public:
@@ -115,6 +114,8 @@ private:
   void SetSizeHints(const Window& window);
   void PutIcon(const Window& window);
   void ApplyCursor(xcb_window_t xid);
+  // The cursor of every window from now on.
+  void ShowCursor(xcb_cursor_t shown);
   void GrabPointerForMenus();
 
   // read: set when XCB may have read from the connection meanwhile.
@@ -152,7 +153,7 @@ private:
   std::atomic<bool> sharedMemory{false};
   uint32 maxRequestBytes = 0;
   X11Keyboard keyboard;
-  xcb_cursor_context_t* cursorContext = nullptr;
+  X11Cursors cursors;
 
   // Guards what Present reads and writes: the entries of windows (taken
   // or changed by the display thread under it), gc and pieces. Never held
@@ -165,11 +166,7 @@ private:
   int32 grabbing = 0; // the menu that holds the pointer grab, 0 for none
   std::vector<uint32> icon;
 
-  // Cursors: the one shown on every window, those made from bitmaps (kept
-  // for the next time, the oldest goes first) and the theme's.
-  xcb_cursor_t cursor = 0;
-  std::vector<std::pair<CursorBitmap, xcb_cursor_t>> bitmapCursors;
-  std::array<xcb_cursor_t, 2> systemCursors = {}; // by SystemCursor
+  xcb_cursor_t cursor = 0; // shown on every window
 
   // Clicks: the last press, to count double clicks.
   int32 heldButtons = 0;
