@@ -7,6 +7,8 @@
 // The thread that calls Open is the display thread until Close. It alone may
 // call Open, WaitForEvents and Close; the other calls come from any thread.
 
+#include <span>
+
 #include <String.h>
 #include <SupportDefs.h>
 
@@ -57,6 +59,13 @@ public:
   // meanwhile. Setting the cursor that is shown already costs nothing.
   virtual void SetCursor(const CursorBitmap& cursor, bool sync) = 0;
   virtual void SetCursor(SystemCursor cursor, bool sync) = 0;
+
+  // Any thread, before or after Open. The application's icon, for every
+  // window but popups: in the layout of _NET_WM_ICON, the width, the height
+  // and then width * height words 0xAARRGGBB (straight alpha), row by row,
+  // repeated for each size. An empty span removes it; data that does not
+  // parse as that is ignored.
+  virtual void SetIcon(std::span<const uint32> netWmIcon) = 0;
 
 protected:
   ~AppServerPort() = default;

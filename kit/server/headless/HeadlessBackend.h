@@ -40,6 +40,7 @@ struct HeadlessWindowState {
   bool popup = false;
   bool modal = false;
   int32 activations = 0; // ActivateWindow calls
+  WindowSpec::Kind kind = WindowSpec::Kind::Normal;
 };
 
 // The cursor last set.
@@ -63,6 +64,9 @@ public:
   // not available makes Open fail as when no display can be reached.
   void SetScreenFrame(BRect frame);
   void SetDisplayAvailable(bool available);
+  // Whether presenting reads the frame later, as a display reading shared
+  // memory does: then each present waits for InjectFrameRead.
+  void SetReadsLater(bool later);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -83,6 +87,8 @@ public:
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);
+  // The display finished reading the window's frame (with SetReadsLater).
+  void InjectFrameRead(int32 window);
 
   // Observation, any thread.
   HeadlessWindowState StateOf(int32 window) const;
@@ -97,6 +103,8 @@ public:
   // microseconds without.
   bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
   HeadlessCursor Cursor() const;
+  // The icon last set, in _NET_WM_ICON words.
+  std::vector<uint32> Icon() const;
   // Wake calls since Open.
   int32 WakeCount() const;
   // Any thread but the display thread. Blocks until the display thread has
@@ -121,8 +129,8 @@ public:
   void SetResizable(int32 window, bool resizable) override;
   void ActivateWindow(int32 window) override;
   BRect WindowFrame(int32 window) override;
-  void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
-  void Present(int32 window, std::span<const BRect> rects) override;
+  bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
   void WaitForEvents(bigtime_t deadline, Listener& listener) override;
@@ -140,9 +148,10 @@ private:
   const Window* Find(int32 window) const;
   // Gives the window's pixels its frame's size, keeping what overlaps.
   static void FitPixels(Window& window);
+  static void CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects);
   void Inject(BackendEvent event);
   void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
-                   int32 released, int32 clicks, float wheelDeltaY = 0);
+                   int32 released, int32 clicks, float wheelY = 0);
   void InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes, int32 key,
                  int32 modifiers);
 
@@ -152,6 +161,7 @@ private:
   mutable std::mutex lock; // guards every field below
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
+  bool readsLater = false;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
@@ -161,4 +171,5 @@ private:
   int32 wakes = 0;
   int32 heldButtons = 0;
   HeadlessCursor cursor;
+  std::vector<uint32> icon;
 };
