@@ -1,8 +1,11 @@
 // Handing a frame's damage to the display server and presenting it: one
-// round of the display thread, which copies the damage from the window's
-// frame to the back-end's window and presents it. The same source builds bench_server
-// on the headless back-end (the copies alone) and bench_server_sdl on SDL
-// (run that one under Xvfb or on a desktop; without a display it skips).
+// round of the display thread, which presents the damage from the window's
+// frame in the back-end's window. The same source builds bench_server on the
+// headless back-end (the copies alone) and bench_server_x11 on X11 (run that
+// one under Xvfb or on a desktop; without a display it skips). On X11 a round
+// sends the puts only once the server has finished reading the last ones,
+// so it measures the display thread's side alone; bench/measure-program.sh
+// gives the cost of the whole program and of the X server.
 
 #include <benchmark/benchmark.h>
 

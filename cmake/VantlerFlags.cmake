@@ -12,7 +12,7 @@ endif()
 
 # What the sanitizers need at run time so that any report fails the test.
 set(VANTLER_SANITIZER_ENVIRONMENT
-    "ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
+    "ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/fixtures/asan.supp"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/fixtures/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/fixtures/tsan.supp"

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <String.h>
 #include <SupportDefs.h>
@@ -67,6 +68,13 @@ public:
   // on the display thread, when another program takes the clipboard after
   // this call (not when a later call replaces it); it must not block.
   virtual void SetClipboard(std::shared_ptr<const BString> text, std::function<void()> lost) = 0;
+
+  // Any thread, before or after Open. The application's icon, for every
+  // window but popups: in the layout of _NET_WM_ICON, the width, the height
+  // and then width * height words 0xAARRGGBB (straight alpha), row by row,
+  // repeated for each size. An empty span removes it; data that does not
+  // parse as that is ignored.
+  virtual void SetIcon(std::span<const uint32> netWmIcon) = 0;
 
 protected:
   ~AppServerPort() = default;

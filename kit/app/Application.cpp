@@ -16,6 +16,7 @@
 #include "Messenger.h"
 #include "MimeType.h"
 #include "ThreadId.h"
+#include "WindowIcon.h"
 
 BApplication* be_app = nullptr;
 
@@ -85,6 +86,8 @@ BApplication::BApplication(const char* signature, status_t* error)
   app_info info;
   if (initStatus == B_OK && GetAppInfo(&info) == B_OK)
     (void)BMimeType(signature).SetAppHint(&info.ref);
+  // Every window of the application shows the program's icon.
+  app_server_port().SetIcon(program_window_icon());
 }
 
 BApplication::~BApplication()

@@ -378,7 +378,8 @@ void MenuTracker::Open(const MenuModel* model, BPoint leftTop)
       frame.OffsetBy(0, screen.bottom - frame.bottom);
     frame.OffsetTo(std::max(frame.left, screen.left), std::max(frame.top, screen.top));
   }
-  auto* window = new MenuWindow(frame, setup.root, model, BMessenger(this), scrolls);
+  auto* window = new MenuWindow(frame, setup.root, model, BMessenger(this), scrolls,
+                                setup.barFrame.IsValid());
   levels.push_back({model, BMessenger(window), frame, -1, scrolls, 0});
   window->Show();
 }

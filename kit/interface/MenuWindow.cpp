@@ -4,8 +4,8 @@
 #include "MenuView.h"
 
 MenuWindow::MenuWindow(BRect frame, std::shared_ptr<const MenuModel> root,
-                       const MenuModel* model, BMessenger tracker, bool scrolls)
-    : BWindow(frame, "menu", Popup::Yes),
+                       const MenuModel* model, BMessenger tracker, bool scrolls, bool fromMenuBar)
+    : BWindow(frame, "menu", fromMenuBar ? Popup::FromMenuBar : Popup::InPlace),
       view(new MenuView(std::move(root), model, frame, scrolls)), tracker(tracker)
 {
   AddChild(view);

@@ -21,9 +21,10 @@ public:
   static constexpr uint32 ScrollMessage = 'mscl';
 
   // At frame on the screen, which shows all of the menu, or less when it
-  // scrolls. model belongs to root.
+  // scrolls. model belongs to root. fromMenuBar: the menu drops down from
+  // a menu bar.
   MenuWindow(BRect frame, std::shared_ptr<const MenuModel> root, const MenuModel* model,
-             BMessenger tracker, bool scrolls);
+             BMessenger tracker, bool scrolls, bool fromMenuBar);
   ~MenuWindow() override;
 
   void DispatchMessage(BMessage* message, BHandler* handler) override;

@@ -30,13 +30,13 @@ struct InputEvent {
     MouseUp,
     MouseMoved,
     MouseExited,    // the pointer left the window; never during a press that began in it
-    MouseWheel,     // the wheel turned over the window: wheelDeltaX, wheelDeltaY
     KeyDown,
     KeyUp,
     Resized,        // the user or the window manager resized it: width, height
     Moved,          // the user or the window manager moved it: screenWhere
     CloseRequested, // its close box was pressed
     Activated,      // it gained (active) or lost the keyboard focus
+    MouseWheel,     // the wheel turned over it: wheelX, wheelY, where, screenWhere
   };
 
   // Bits of buttons, the values of the kit's public mouse button constants.
@@ -62,9 +62,6 @@ struct InputEvent {
   int32 buttons = 0;  // mouse events: the buttons held after the event
   int32 modifiers = 0;
   int32 clicks = 0;   // MouseDown: 1 for a single click, 2 for a double click...
-  // MouseWheel: notches turned, positive towards the user (down) and right.
-  float wheelDeltaX = 0;
-  float wheelDeltaY = 0;
   // Key events. key is the physical key as a USB HID usage code (0 for text
   // that came without a key). bytes is the UTF-8 text the key types; a key
   // that types none gives one byte: Return and Enter 0x0a, Backspace 0x08,
@@ -78,11 +75,22 @@ struct InputEvent {
   int32 width = 0;  // Resized: the new content size in pixels
   int32 height = 0;
   bool active = false; // Activated
+  // MouseWheel: steps, positive to the right and downwards.
+  float wheelX = 0;
+  float wheelY = 0;
   bigtime_t when = 0;  // microseconds of the monotonic clock, as system_time()
 };
 
 // What a window asks for when it is created.
 struct WindowSpec {
+  // What the window is to the desktop's window manager.
+  enum class Kind {
+    Normal,
+    Dialog,       // an alert or a panel of the application's front window
+    PopupMenu,    // a menu opened in place
+    DropdownMenu, // a menu opened from a menu bar
+  };
+
   // Sizes are clamped to 1 to MaxSide pixels on each side.
   static constexpr int32 MaxSide = 16384;
 
@@ -103,6 +111,7 @@ struct WindowSpec {
   // topmost popup, presses on any window but a popup (or on none) go to it,
   // in its coordinates, outside its bounds.
   bool holdsPointer = false;
+  Kind kind = Kind::Normal;
 };
 
 // A drag of data out of one of our windows, as the desktop's drop protocol

@@ -34,16 +34,16 @@ void CollectPulsing(BView* view, std::vector<BView*>& into)
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
-    : BWindow(frame, title, type, flags, false)
+    : BWindow(frame, title, type, flags, Popup::No)
 {
 }
 
-BWindow::BWindow(BRect frame, const char* title, Popup)
-    : BWindow(frame, title, B_BORDERED_WINDOW, B_NOT_RESIZABLE, true)
+BWindow::BWindow(BRect frame, const char* title, Popup popup)
+    : BWindow(frame, title, B_BORDERED_WINDOW, B_NOT_RESIZABLE, popup)
 {
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, bool popup)
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, Popup popup)
     : BLooper(title), frame(frame), title(title), type(type), flags(flags)
 {
   const int32 width = PixelCount(frame.left, frame.right);
@@ -61,8 +61,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   windowSpec.title = this->title;
   windowSpec.resizable = (flags & B_NOT_RESIZABLE) == 0;
   windowSpec.modal = type == B_MODAL_WINDOW;
-  windowSpec.popup = popup;
-  windowSpec.holdsPointer = popup;
+  windowSpec.popup = popup != Popup::No;
+  windowSpec.holdsPointer = windowSpec.popup;
+  windowSpec.kind = popup == Popup::FromMenuBar  ? WindowSpec::Kind::DropdownMenu
+                    : popup == Popup::InPlace    ? WindowSpec::Kind::PopupMenu
+                    : type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW ? WindowSpec::Kind::Dialog
+                                                                           : WindowSpec::Kind::Normal;
   serverWindow = server_port().CreateWindow(windowSpec, canvas.get());
   canvas->SetServerWindow(serverWindow);
   top->Attach(canvas.get(), this);
@@ -248,6 +252,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
     case B_KEY_DOWN:
     case B_KEY_UP:
       HandleKey(message);
+      UpdateAndPresent();
+      return;
+    case B_MOUSE_WHEEL_CHANGED:
+      // To the view under the pointer, else the focus; nobody's otherwise.
+      if (BView* target = underPointer != nullptr ? underPointer : focus; target != nullptr)
+        BLooper::DispatchMessage(message, target);
       UpdateAndPresent();
       return;
     case B_WINDOW_RESIZED: {

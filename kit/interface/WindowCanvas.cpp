@@ -277,10 +277,11 @@ void WindowCanvas::DeliverInput(const InputEvent& event)
     break;
   case InputEvent::Kind::MouseWheel:
     message.what = B_MOUSE_WHEEL_CHANGED;
-    add(message.AddFloat("be:wheel_delta_x", event.wheelDeltaX));
-    add(message.AddFloat("be:wheel_delta_y", event.wheelDeltaY));
+    add(message.AddFloat("be:wheel_delta_x", event.wheelX));
+    add(message.AddFloat("be:wheel_delta_y", event.wheelY));
     add(message.AddPoint("where", event.where));
     add(message.AddPoint("screen_where", event.screenWhere));
+    add(message.AddInt32("modifiers", event.modifiers));
     break;
   case InputEvent::Kind::KeyDown:
   case InputEvent::Kind::KeyUp:

@@ -29,7 +29,9 @@ struct LoadedImages {
 
 LoadedImages& Loaded()
 {
-  static LoadedImages loaded;
+  // Never destroyed: a window thread may still run an add-on's code while
+  // the process ends, so no image is unloaded behind it.
+  static LoadedImages& loaded = *new LoadedImages;
   return loaded;
 }
 

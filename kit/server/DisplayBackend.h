@@ -2,7 +2,7 @@
 
 // The one seam between the display server and a display. The server owns one
 // DisplayBackend, made by MakeDisplayBackend(), which each back-end library
-// defines: the program links the SDL one, test binaries the headless one.
+// defines: the program links the X11 one, test binaries the headless one.
 //
 // Every call comes from the display thread, the thread that called Open,
 // unless its comment says otherwise; a back-end checks that at each entry.
@@ -35,7 +35,6 @@ struct BackendEvent {
     MouseUp,
     MouseMoved,
     MouseLeft,      // the pointer left the window for no window of ours
-    MouseWheel,     // input.wheelDeltaX, input.wheelDeltaY
     KeyDown,
     KeyUp,
     Resized,        // by the user or the window manager: input.width, input.height
@@ -44,6 +43,9 @@ struct BackendEvent {
     FocusGained,
     FocusLost,
     Exposed,        // the window's pixels on screen are lost: present all of them again
+    MouseWheel,     // input.wheelX, input.wheelY, input.screenWhere
+    FrameRead,      // the display has finished reading the frame last presented
+    DisplayLost,    // the connection is gone: input.bytes says why; no event follows
   };
 
   Kind kind = Kind::MouseMoved;
@@ -61,6 +63,10 @@ struct FrameView {
   int32 bytesPerRow = 0;
   int32 width = 0;
   int32 height = 0;
+  // The memory file the pixels are mapped from, from offset 0 (-1 for
+  // none), and the id of that memory (see FrameBuffer).
+  int memoryFile = -1;
+  uint64 memoryId = 0;
 };
 
 class DisplayBackend {
@@ -108,13 +114,21 @@ public:
   // The window's content area on the screen now; invalid for an unknown id.
   virtual BRect WindowFrame(int32 window) = 0;
 
-  // Copies the rectangles of the frame (inside it) into the window's own
-  // pixels, clipped to the window's current size, which may differ from the
-  // frame's while a resize is under way. The server holds the frame's lock
-  // meanwhile, so this only copies.
-  virtual void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) = 0;
-  // Shows the rectangles copied last on the screen.
-  virtual void Present(int32 window, std::span<const BRect> rects) = 0;
+  // Shows the rectangles of the frame (inside it) in the window, clipped to
+  // the window's current size, which may differ from the frame's while a
+  // resize is under way. Nobody draws into the frame meanwhile. True when
+  // the display goes on reading the frame after the call returns: it then
+  // reports FrameRead for the window once it has finished, and until then
+  // the frame must not change.
+  virtual bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) = 0;
+  // Whether Present may also come from other threads while the display is
+  // open, never two at once for one window, so that a window's thread can
+  // show what it drew without waking the display thread.
+  virtual bool PresentsFromAnyThread() const { return false; }
+
+  // The icon of every window but popups, from now on: _NET_WM_ICON words
+  // (see AppServerPort::SetIcon); empty for none.
+  virtual void SetIcon(std::span<const uint32> icon) = 0;
 
   // The hot spot is inside the image.
   virtual void SetCursor(const CursorBitmap& cursor) = 0;

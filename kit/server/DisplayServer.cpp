@@ -1,8 +1,10 @@
 #include "DisplayServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "FrameStore.h"
 #include "SaveTarget.h"
@@ -35,6 +37,22 @@ BRect WholeFrame(BRect frame)
   return BRect(left, top, left + width - 1, top + height - 1);
 }
 
+// Whether the words are one or more icons as _NET_WM_ICON lays them out.
+bool IsIconData(std::span<const uint32> words)
+{
+  constexpr uint32 MaxIconSide = 1024;
+  while (!words.empty()) {
+    if (words.size() < 2)
+      return false;
+    const uint32 width = words[0], height = words[1];
+    if (width == 0 || height == 0 || width > MaxIconSide || height > MaxIconSide ||
+        words.size() - 2 < static_cast<size_t>(width) * height)
+      return false;
+    words = words.subspan(2 + static_cast<size_t>(width) * height);
+  }
+  return true;
+}
+
 } // namespace
 
 struct DisplayServer::Window {
@@ -44,6 +62,8 @@ struct DisplayServer::Window {
   const bool modal;
   const bool popup;
   const bool holdsPointer;
+  // Shown on the display: its thread may present there itself.
+  std::atomic<bool> shown{false};
   // Held while the sink is called, so that DestroyWindow waits for a call in
   // progress. Recursive, because a sink may destroy its own window.
   std::recursive_mutex sinkLock; // guards sink
@@ -113,6 +133,7 @@ void DisplayServer::DestroyWindow(int32 window)
     gone = std::move(found->second);
     windows.erase(found);
   }
+  gone->shown = false;
   {
     std::scoped_lock lock(gone->sinkLock);
     gone->sink = nullptr;
@@ -131,6 +152,7 @@ void DisplayServer::ShowWindow(int32 window)
       return;
     backend->ShowWindow(window);
     router.WindowShown(window, shown->modal, shown->popup, shown->holdsPointer);
+    shown->shown = true;
     // What it posted while hidden was kept back.
     if (shown->frame.DamageAll())
       QueueFrame(window);
@@ -142,6 +164,8 @@ void DisplayServer::HideWindow(int32 window)
   Submit([this, window] {
     if (!router.IsShown(window))
       return;
+    if (std::shared_ptr<Window> hidden = Find(window))
+      hidden->shown = false;
     router.WindowHidden(window);
     backend->HideWindow(window);
   });
@@ -175,8 +199,18 @@ void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& 
   std::shared_ptr<Window> target = Find(window);
   if (target == nullptr)
     return;
-  if (target->frame.Post(frame, dirty))
-    QueueFrame(window);
+  if (!target->frame.Post(frame, dirty))
+    return;
+  // Shown at once by the poster where the back-end allows it: the display
+  // thread need not wake.
+  if (target->shown && !displayThread.IsCurrent()) {
+    std::shared_lock guard(directPresentLock);
+    if (presentsDirectly) {
+      target->frame.PresentTo(*backend, window);
+      return;
+    }
+  }
+  QueueFrame(window);
 }
 
 BRect DisplayServer::ScreenFrame()
@@ -214,10 +248,18 @@ status_t DisplayServer::Open(BString& whyNot)
     return status;
   }
   BRect screen = backend->ScreenFrame();
+  std::vector<uint32> openingIcon;
   {
     std::scoped_lock lock(commandLock);
     open = true;
     screenFrame = screen;
+    openingIcon = icon;
+  }
+  if (!openingIcon.empty())
+    backend->SetIcon(openingIcon);
+  {
+    std::unique_lock guard(directPresentLock);
+    presentsDirectly = backend->PresentsFromAnyThread();
   }
   RunCommands();
   return B_OK;
@@ -263,6 +305,10 @@ void DisplayServer::Close()
   }
   displayThread.Require("Close");
   {
+    std::unique_lock guard(directPresentLock);
+    presentsDirectly = false;
+  }
+  {
     std::scoped_lock lock(commandLock);
     open = false;
     commands.clear();
@@ -276,8 +322,34 @@ void DisplayServer::Close()
   }
   router.Reset();
   clipboardLost = nullptr;
+  // The display reports no more reads; no window may wait for one.
+  {
+    std::scoped_lock lock(registryLock);
+    for (auto& [id, window] : windows) {
+      window->shown = false;
+      window->frame.EndRead();
+    }
+  }
   backend->Close();
   displayThread.Forget();
+}
+
+void DisplayServer::SetIcon(std::span<const uint32> netWmIcon)
+{
+  if (!IsIconData(netWmIcon))
+    return;
+  {
+    std::scoped_lock lock(commandLock);
+    icon.assign(netWmIcon.begin(), netWmIcon.end());
+  }
+  Submit([this] {
+    std::vector<uint32> latest;
+    {
+      std::scoped_lock lock(commandLock);
+      latest = icon;
+    }
+    backend->SetIcon(latest);
+  });
 }
 
 void DisplayServer::SetCursor(const CursorBitmap& bitmap, bool sync)
@@ -418,13 +490,27 @@ void DisplayServer::WakeBackend()
 
 void DisplayServer::HandleEvent(const BackendEvent& event)
 {
-  if (event.kind != BackendEvent::Kind::Exposed) {
+  switch (event.kind) {
+  case BackendEvent::Kind::Exposed:
+    if (std::shared_ptr<Window> exposed = Find(event.window);
+        exposed != nullptr && exposed->frame.DamageAll())
+      QueueFrame(event.window);
+    return;
+  case BackendEvent::Kind::FrameRead:
+    if (std::shared_ptr<Window> read = Find(event.window); read != nullptr && read->frame.EndRead())
+      QueueFrame(event.window);
+    return;
+  case BackendEvent::Kind::DisplayLost:
+    // Window threads may be running and calling into add-ons, so nothing
+    // that static destructors own may go: leave without exit's clean-up.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: lost the display: %s\n", program_invocation_short_name,
+                 event.input.bytes.String());
+    std::_Exit(EXIT_FAILURE);
+  default:
     router.Route(event);
     return;
   }
-  std::shared_ptr<Window> exposed = Find(event.window);
-  if (exposed != nullptr && exposed->frame.DamageAll())
-    QueueFrame(event.window);
 }
 
 void DisplayServer::Deliver(int32 window, const InputEvent& event)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
   void SetCursor(const CursorBitmap& cursor, bool sync) override;
   void SetCursor(SystemCursor cursor, bool sync) override;
   void SetClipboard(std::shared_ptr<const BString> text, std::function<void()> lost) override;
+  void SetIcon(std::span<const uint32> netWmIcon) override;
 
 private:
   struct Window;
@@ -110,7 +112,13 @@ private:
   uint64 commandsDone = 0;   // ever, dropped ones included
   BRect screenFrame;
   CursorChoice cursor;
+  std::vector<uint32> icon;
 
   std::mutex frameQueueLock; // guards queuedFrames
   std::vector<int32> queuedFrames;
+
+  // Held shared by window threads presenting what they posted, exclusively
+  // while the display opens or closes.
+  std::shared_mutex directPresentLock; // guards presentsDirectly
+  bool presentsDirectly = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -61,11 +62,12 @@ void FrameStore::Hold()
 
 void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
 {
+  std::scoped_lock onePresent(presenting);
   std::shared_ptr<FrameBuffer> source;
   {
     std::scoped_lock guard(lock);
     queued = false;
-    if (damage.IsEmpty() || frame == nullptr)
+    if (damage.IsEmpty() || frame == nullptr || beingRead != nullptr)
       return;
     source = frame;
   }
@@ -96,10 +98,32 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
     damage.Clear();
   }
   const std::span<const BRect> rects(shown.data(), count);
-  if (count > 0)
-    backend.CopyPixels(window, FrameView{source->Pixels(), source->BytesPerRow(), width, height},
-                       rects);
-  source->EndReading();
-  if (count > 0)
-    backend.Present(window, rects);
+  if (count == 0) {
+    source->EndReading();
+    return;
+  }
+  const FrameView view{source->Pixels(), source->BytesPerRow(), width, height,
+                       source->MemoryFile(), source->MemoryId()};
+  // Marked first: the display may report the end of the read on another
+  // thread before Present has returned.
+  {
+    std::scoped_lock guard(lock);
+    beingRead = source;
+  }
+  if (backend.Present(window, view, rects))
+    return;
+  std::scoped_lock guard(lock);
+  if (beingRead == source)
+    std::exchange(beingRead, nullptr)->EndReading();
+}
+
+bool FrameStore::EndRead()
+{
+  std::scoped_lock guard(lock);
+  if (beingRead == nullptr)
+    return false;
+  std::exchange(beingRead, nullptr)->EndReading();
+  const bool queue = !queued && !damage.IsEmpty();
+  queued = queued || queue;
+  return queue;
 }

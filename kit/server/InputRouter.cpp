@@ -62,11 +62,6 @@ void InputRouter::Route(const BackendEvent& event)
   case Kind::MouseMoved:
     RouteMouseMoved(event);
     return;
-  case Kind::MouseWheel:
-    // To the window under the pointer, or the pressed one during a press.
-    if (pressing ? pressedWindow != 0 : IsShown(event.window) && !Blocked(event.window))
-      DeliverMouse(pressing ? pressedWindow : event.window, InputEvent::Kind::MouseWheel, event);
-    return;
   case Kind::MouseLeft:
     if (!pressing && pointerWindow != 0 && event.window == pointerWindow)
       DeliverMouse(std::exchange(pointerWindow, 0), InputEvent::Kind::MouseExited, event);
@@ -93,8 +88,17 @@ void InputRouter::Route(const BackendEvent& event)
     target.Deliver(event.window, activated);
     return;
   }
+  case Kind::MouseWheel: {
+    // During a press the pressed window keeps the mouse, wheel included.
+    const int32 window = pressing ? pressedWindow : event.window;
+    if (window != 0 && IsShown(window) && !Blocked(window))
+      DeliverMouse(window, InputEvent::Kind::MouseWheel, event);
+    return;
+  }
   case Kind::Exposed:
-    // Presenting again is the server's business; no window hears of it.
+  case Kind::FrameRead:
+  case Kind::DisplayLost:
+    // Presenting and the connection are the server's business.
     return;
   }
 }

@@ -1,5 +1,5 @@
 // A window with a menu bar of menus, one with a submenu, and a default
-// button, on the SDL back-end. It writes where its menus' items lie on the
+// button, on the X11 back-end. It writes where its menus' items lie on the
 // screen ("at NAME X Y"), then one line per message the window gets
 // ("got CODE" and "Number=N" when the message has it).
 

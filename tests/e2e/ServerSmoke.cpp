@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -66,7 +68,6 @@ std::string Describe(const InputEvent& event)
   case Kind::MouseUp: return at("MouseUp");
   case Kind::MouseMoved: return at("MouseMoved");
   case Kind::MouseExited: return "MouseExited";
-  case Kind::MouseWheel: return at("MouseWheel");
   case Kind::KeyDown: return "KeyDown " + hex(event.bytes);
   case Kind::KeyUp: return "KeyUp " + hex(event.bytes);
   case Kind::Resized:
@@ -76,6 +77,9 @@ std::string Describe(const InputEvent& event)
            std::to_string(static_cast<int>(event.screenWhere.y));
   case Kind::CloseRequested: return "CloseRequested";
   case Kind::Activated: return event.active ? "Activated 1" : "Activated 0";
+  case Kind::MouseWheel:
+    return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + " " +
+           std::to_string(static_cast<int>(event.wheelY));
   }
   return "?";
 }
@@ -166,6 +170,11 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
       app_server_port().SetCursor(cross, true);
       app_server_port().SetCursor(SystemCursor::Hand, true);
       Print("cursor set");
+    } else if (line == "icon") {
+      // Two by two: red, green, blue, half-transparent white.
+      const uint32 icon[] = {2, 2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff};
+      app_server_port().SetIcon(icon);
+      Print("icon set");
     } else if (line == "quit") {
       break;
     }
@@ -205,9 +214,19 @@ int main(int argc, char** argv)
   server_port().ShowWindow(window);
 
   Image image;
+  // Painted on a thread of its own, as a window's thread paints, while
+  // this one serves the display: the frame may still be being shown.
   auto paint = [&](int32 width, int32 height) {
-    image.Paint(width, height, Background, true);
-    image.Post(window);
+    std::future<void> painting = std::async(std::launch::async, [&] {
+      image.Paint(width, height, Background, true);
+      image.Post(window);
+    });
+    while (painting.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      app_server_port().WaitForEvents(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count() +
+                                      1000);
+    painting.get();
     app_server_port().WaitForEvents(0);
     Print("painted " + std::to_string(width) + " " + std::to_string(height));
   };

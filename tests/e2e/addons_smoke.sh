@@ -56,7 +56,10 @@ cp "$program" "$work/app/Vantler"
 cp "$addons"/* "$work/app/add-ons/"
 # A state folder of the test's own, shared by the program and addon_infos.
 export XDG_STATE_HOME="$work/state"
-"$addon_infos" "$work/app/add-ons" >"$work/infos" || fail "addon_infos failed"
+# addon_infos keeps every add-on loaded to its end, where the leak check's
+# walk of the threads' TLS blocks takes a SIGSEGV (the fleet add-on's
+# libcurl and OpenSSL among them): that walk is left out for it.
+LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$work/app/add-ons" >"$work/infos" || fail "addon_infos failed"
 names=() categories=()
 while IFS=$'\t' read -r category name; do
   categories+=("${category#info }")
@@ -134,7 +137,7 @@ rm -r "$work/app/add-ons"
 mkdir "$work/app/add-ons"
 cp "$addons/Network" "$work/app/add-ons/"
 export VANTLER_ADDON_ROOT="$machine" XDG_STATE_HOME="$work/state-machine"
-"$addon_infos" "$work/app/add-ons" >"$work/infos" || fail "addon_infos failed"
+LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$work/app/add-ons" >"$work/infos" || fail "addon_infos failed"
 names=("enfix0 receive" "enfix0 transmit" "enfix1 receive" "enfix1 transmit")
 categories=(Network Network Network Network)
 [[ $(grep -c '^info Network' "$work/infos") -eq 4 ]] || fail "the fake machine's interfaces"

@@ -36,34 +36,11 @@ menus() {
   echo 'Help!'; echo "  How does it work?"
 }
 
-# Lays the menus out for the rows on show ($@); place then gives "X Y".
+# Lays the menus out for the rows on show ($@) for place and choose
+# (xvfb-session.sh).
 layout() {
   menus "$@" | "$menu_places" "$origin_x" "$origin_y" >"$work/places"
 }
-place() {
-  local found
-  found=$(grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}')
-  [[ -n "$found" ]] || fail "no menu place for $1"
-  echo "$found"
-}
-
-# Chooses TITLE/CATEGORY/ITEM (or TITLE/ITEM) through the menus.
-choose() {
-  local title=${1%%/*} x y
-  read -r x y <<<"$(place "$title")"
-  xdotool mousemove "$x" "$y" click 1
-  sleep 0.4
-  if [[ "$1" == */*/* ]]; then
-    read -r x y <<<"$(place "${1%/*}")"
-    xdotool mousemove "$x" "$y"
-    sleep 0.7
-  fi
-  read -r x y <<<"$(place "$1")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
-}
-
 # Starts $work/app/Vantler, with its process in running (which the script
 # ends on exit), its window in window and its content's origin on the
 # screen in origin_x and origin_y; the window opens at 100 100, 701 by 301.

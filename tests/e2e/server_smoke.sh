@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The SDL back-end on a real X server: Xvfb without a window manager, driven
+# The X11 back-end on a real X server: Xvfb without a window manager, driven
 # by xdotool, with screenshots taken by ImageMagick's import.
 #   server_smoke.sh PATH/TO/server_smoke
 # Exit 77 (skipped) when Xvfb is not installed.
@@ -27,17 +27,29 @@ grep -q "cannot open a display" "$work/err" || fail "no reason given without a d
 skip_without Xvfb
 start_xvfb
 
-mkfifo "$work/in"
-"$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
-smoke=$!
-exec 4>"$work/in"
-expect_line "ready"
+# Starts the program, reading commands from descriptor 4, and checks the
+# pattern at the frame's screen position.
+start_smoke() {
+  "$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
+  smoke=$!
+  exec 4>"$work/in"
+  expect_line "ready"
+  expect_pixels FF8000 115 135
+  expect_pixels 2060A0 300 300 499 419
+  expect_pixels 000000 500 420
+}
+# Asks the program to quit; it must exit 0.
+quit_smoke() {
+  local status=0
+  echo "quit" >&4
+  wait "$smoke" || status=$?
+  smoke=
+  exec 4>&-
+  [[ $status -eq 0 ]] || fail "exit status $status $1"
+}
 
-# The pattern, at the frame's screen position.
-expect_pixels FF8000 115 135
-expect_pixels 2060A0 300 300
-expect_pixels 2060A0 499 419
-expect_pixels 000000 500 420
+mkfifo "$work/in"
+start_smoke
 expect_pixels 000000 90 110
 main=$(xdotool search --name '^ServerSmoke$' | head -n1)
 [[ -n "$main" ]] || fail "no window named ServerSmoke"
@@ -48,6 +60,11 @@ expect_line "main MouseMoved 30 40 b0"
 xdotool click 1
 expect_line "main MouseDown 30 40 b1 c1"
 expect_line "main MouseUp 30 40 b0"
+# The wheel: a step down, then one up, where the pointer is.
+xdotool click 5
+expect_line "main MouseWheel 30 40 b0 0 1"
+xdotool click 4
+expect_line "main MouseWheel 30 40 b0 0 -1"
 
 # A popup at an exact screen position, made from another thread.
 echo "popup 800 500" >&4
@@ -61,8 +78,19 @@ expect_pixels 000000 860 540
 echo "cursor" >&4
 expect_line "cursor set"
 
+# The application's icon goes on the window, not on the menu.
+echo "icon" >&4
+expect_line "icon set"
+for _ in $(seq 50); do
+  xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" && break
+  sleep 0.1
+done
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" || fail "no icon on the window"
+popup_window=$(xdotool search --name '^ServerSmokePopup$' | head -n1)
+xprop -id "$popup_window" _NET_WM_ICON | grep -q "not found" || fail "an icon on the popup"
+
 # A press in the main window keeps the mouse until the release, over the
-# popup (which SDL focused, being shown last) and in main's coordinates.
+# popup (shown last) and in main's coordinates.
 sleep 0.6 # no double click
 xdotool mousemove 150 170 mousedown 1
 expect_line "main MouseDown 50 50 b1 c1"
@@ -79,6 +107,11 @@ xdotool key Return
 expect_line "popup KeyDown 0a"
 xdotool type a
 expect_line "popup KeyDown 61"
+# The keypad's keys, Num Lock off: Home and Enter give their bytes, + its text.
+xdotool key KP_Home KP_Enter KP_Add
+expect_line "popup KeyDown 01"
+expect_line "popup KeyDown 2b"
+[[ $(grep -cx "popup KeyDown 0a" "$work/out") -eq 2 ]] || fail "Enter on the keypad gave no 0a"
 refuse_line "^main Key"
 
 # A resize from outside (there is no window manager) reaches the window,
@@ -97,9 +130,16 @@ refuse_line "main Resized 300 200"
 expect_pixels 2060A0 390 310
 expect_pixels 000000 410 330
 
-echo "quit" >&4
-status=0
-wait "$smoke" || status=$?
-smoke=
-[[ $status -eq 0 ]] || fail "exit status $status"
+quit_smoke "with shared memory"
+
+# Without shared memory (as on a remote display) the rows are sent instead.
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+start_xvfb -extension MIT-SHM
+start_smoke
+main=$(xdotool search --name '^ServerSmoke$' | head -n1)
+xdotool windowsize "$main" 600 450
+expect_line "painted 600 450"
+expect_pixels 2060A0 690 560
+quit_smoke "without shared memory"
 echo "PASS"

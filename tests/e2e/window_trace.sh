@@ -52,7 +52,7 @@ expect_line "MouseMoved 31 42 inside"
 xdotool click 1
 expect_line "MouseDown 31 42 b1"
 expect_line "MouseUp 31 42 b0"
-# SDL reports the last move clamped to the window's edge before the exit.
+# The exit comes with the pointer's last place, wherever that is.
 xdotool mousemove 700 500
 expect_line "MouseMoved [0-9]* [0-9]* exited"
 expect_line "Pulse 2"

@@ -67,12 +67,13 @@ skip_without() {
 }
 
 # Starts Xvfb on a display number it picks itself and writes to descriptor
-# 3, and exports DISPLAY for it. Without -noreset the server starts over
+# 3, with the further arguments given, and exports DISPLAY for it. Without -noreset the server starts over
 # whenever its last client leaves, as the tools that look at the screen do
 # between the program's starts: a client connecting then waits tens of
 # milliseconds for the reset, or is turned away.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 100); do
@@ -145,4 +146,31 @@ wait_for_window() {
     sleep 0.1
   done
   return 1
+}
+
+# Where menu_places put the menu entry named $1 (TITLE, TITLE/ITEM or
+# TITLE/SUBMENU/ITEM), as "X Y", from $work/places.
+place() {
+  local found
+  found=$(grep -m1 -F "at $1 " "$work/places" | awk '{print $(NF-1), $NF}')
+  [[ -n "$found" ]] || fail "no menu place for $1"
+  echo "$found"
+}
+
+# Chooses TITLE/ITEM or TITLE/SUBMENU/ITEM through the menus, as a user
+# clicks, rests and clicks.
+choose() {
+  local title=${1%%/*} x y
+  read -r x y <<<"$(place "$title")"
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.4
+  if [[ "$1" == */*/* ]]; then
+    read -r x y <<<"$(place "${1%/*}")"
+    xdotool mousemove "$x" "$y"
+    sleep 0.7
+  fi
+  read -r x y <<<"$(place "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
 }

@@ -99,7 +99,8 @@ protected:
   // A popup, such as an open menu: placed exactly, undecorated, above the
   // other windows; while it is shown it gets the keys, and the presses on
   // the application's other windows.
-  enum class Popup { Yes };
+  // A menu opened in place, or one opened from a menu bar.
+  enum class Popup { No, InPlace, FromMenuBar };
   BWindow(BRect frame, const char* title, Popup);
 
   bigtime_t NextDeadline() override;
@@ -108,7 +109,7 @@ protected:
 private:
   friend class WindowCanvas;
 
-  BWindow(BRect frame, const char* title, window_type type, uint32 flags, bool popup);
+  BWindow(BRect frame, const char* title, window_type type, uint32 flags, Popup popup);
 
   void HandleMouse(BMessage* message);
   void HandleKey(BMessage* message);

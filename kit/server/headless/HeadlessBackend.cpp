@@ -53,6 +53,12 @@ void HeadlessBackend::SetDisplayAvailable(bool available)
   displayAvailable = available;
 }
 
+void HeadlessBackend::SetReadsLater(bool later)
+{
+  std::scoped_lock guard(lock);
+  readsLater = later;
+}
+
 HeadlessBackend::Window* HeadlessBackend::Find(int32 window)
 {
   auto found = windows.find(window);
@@ -92,13 +98,13 @@ void HeadlessBackend::Inject(BackendEvent event)
 }
 
 void HeadlessBackend::InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where,
-                                  int32 pressed, int32 released, int32 clicks, float wheelDeltaY)
+                                  int32 pressed, int32 released, int32 clicks, float wheelY)
 {
   BackendEvent event;
   event.kind = kind;
   event.window = window;
   event.input.clicks = clicks;
-  event.input.wheelDeltaY = wheelDeltaY;
+  event.input.wheelY = wheelY;
   event.input.when = MonotonicNow();
   {
     std::scoped_lock guard(lock);
@@ -237,6 +243,14 @@ void HeadlessBackend::InjectDirectSave(std::string uri)
   changed.notify_all();
 }
 
+void HeadlessBackend::InjectFrameRead(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::FrameRead;
+  event.window = window;
+  Inject(std::move(event));
+}
+
 HeadlessWindowState HeadlessBackend::StateOf(int32 window) const
 {
   std::scoped_lock guard(lock);
@@ -357,6 +371,7 @@ status_t HeadlessBackend::CreateWindow(int32 window, const WindowSpec& windowSpe
   made.state.resizable = windowSpec.resizable;
   made.state.popup = windowSpec.popup;
   made.state.modal = windowSpec.modal;
+  made.state.kind = windowSpec.kind;
   made.presented.reserve(MaxPresented + Damage::MaxRects);
   FitPixels(made);
   return B_OK;
@@ -437,14 +452,31 @@ BRect HeadlessBackend::WindowFrame(int32 window)
   return known != nullptr ? known->state.frame : BRect();
 }
 
-void HeadlessBackend::CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects)
+bool HeadlessBackend::Present(int32 window, const FrameView& frame, std::span<const BRect> rects)
 {
-  displayThread.Require("CopyPixels");
-  std::scoped_lock guard(lock);
-  Window* known = Find(window);
-  if (known == nullptr)
-    return;
-  HeadlessFrame& target = known->frame;
+  displayThread.Require("Present");
+  bool later = false;
+  {
+    std::scoped_lock guard(lock);
+    Window* known = Find(window);
+    if (known == nullptr)
+      return false;
+    CopyPixels(*known, frame, rects);
+    std::vector<BRect>& presented = known->presented;
+    presented.insert(presented.end(), rects.begin(), rects.end());
+    // Nobody may be reading them: keep the newest, without growing for ever.
+    if (presented.size() > MaxPresented)
+      presented.erase(presented.begin(), presented.end() - MaxPresented);
+    ++known->presents;
+    later = readsLater;
+  }
+  changed.notify_all();
+  return later;
+}
+
+void HeadlessBackend::CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects)
+{
+  HeadlessFrame& target = known.frame;
   BRect both(0, 0, std::min(frame.width, target.width) - 1, std::min(frame.height, target.height) - 1);
   for (const BRect& rect : rects) {
     BRect copy = rect & both;
@@ -459,22 +491,17 @@ void HeadlessBackend::CopyPixels(int32 window, const FrameView& frame, std::span
   }
 }
 
-void HeadlessBackend::Present(int32 window, std::span<const BRect> rects)
+void HeadlessBackend::SetIcon(std::span<const uint32> newIcon)
 {
-  displayThread.Require("Present");
-  {
-    std::scoped_lock guard(lock);
-    Window* known = Find(window);
-    if (known == nullptr)
-      return;
-    std::vector<BRect>& presented = known->presented;
-    presented.insert(presented.end(), rects.begin(), rects.end());
-    // Nobody may be reading them: keep the newest, without growing for ever.
-    if (presented.size() > MaxPresented)
-      presented.erase(presented.begin(), presented.end() - MaxPresented);
-    ++known->presents;
-  }
-  changed.notify_all();
+  displayThread.Require("SetIcon");
+  std::scoped_lock guard(lock);
+  icon.assign(newIcon.begin(), newIcon.end());
+}
+
+std::vector<uint32> HeadlessBackend::Icon() const
+{
+  std::scoped_lock guard(lock);
+  return icon;
 }
 
 void HeadlessBackend::SetCursor(const CursorBitmap& bitmap)

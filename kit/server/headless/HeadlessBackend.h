@@ -41,6 +41,7 @@ struct HeadlessWindowState {
   bool popup = false;
   bool modal = false;
   int32 activations = 0; // ActivateWindow calls
+  WindowSpec::Kind kind = WindowSpec::Kind::Normal;
 };
 
 // The cursor last set.
@@ -82,6 +83,9 @@ public:
   // not available makes Open fail as when no display can be reached.
   void SetScreenFrame(BRect frame);
   void SetDisplayAvailable(bool available);
+  // Whether presenting reads the frame later, as a display reading shared
+  // memory does: then each present waits for InjectFrameRead.
+  void SetReadsLater(bool later);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -109,6 +113,8 @@ public:
   // Drag().answers. The headless display starts every drag it is asked
   // for, and leaves it open to such requests until the next one.
   void InjectDirectSave(std::string uri);
+  // The display finished reading the window's frame (with SetReadsLater).
+  void InjectFrameRead(int32 window);
 
   // Observation, any thread.
   HeadlessWindowState StateOf(int32 window) const;
@@ -125,6 +131,8 @@ public:
   HeadlessCursor Cursor() const;
   HeadlessClipboard Clipboard() const;
   HeadlessDrag Drag() const;
+  // The icon last set, in _NET_WM_ICON words.
+  std::vector<uint32> Icon() const;
   // Wake calls since Open.
   int32 WakeCount() const;
   // Any thread but the display thread. Blocks until the display thread has
@@ -149,8 +157,8 @@ public:
   void SetResizable(int32 window, bool resizable) override;
   void ActivateWindow(int32 window) override;
   BRect WindowFrame(int32 window) override;
-  void CopyPixels(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
-  void Present(int32 window, std::span<const BRect> rects) override;
+  bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
   void SetClipboard(std::shared_ptr<const BString> text) override;
@@ -170,9 +178,10 @@ private:
   const Window* Find(int32 window) const;
   // Gives the window's pixels its frame's size, keeping what overlaps.
   static void FitPixels(Window& window);
+  static void CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects);
   void Inject(BackendEvent event);
   void InjectMouse(BackendEvent::Kind kind, int32 window, BPoint where, int32 pressed,
-                   int32 released, int32 clicks, float wheelDeltaY = 0);
+                   int32 released, int32 clicks, float wheelY = 0);
   void InjectKey(BackendEvent::Kind kind, int32 window, const char* bytes, int32 key,
                  int32 modifiers);
 
@@ -183,6 +192,7 @@ private:
   mutable std::mutex lock; // guards every field below
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
+  bool readsLater = false;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
@@ -196,4 +206,5 @@ private:
   bool clipboardTaken = false;
   HeadlessDrag drag;
   std::vector<std::string> saves; // asked for, not handled yet
+  std::vector<uint32> icon;
 };

@@ -51,6 +51,7 @@ TEST_F(AlertTest, SynchronousGoReturnsTheButtonPressed)
     std::future<int32> result = std::async(std::launch::async, [alert] { return alert->Go(); });
     const int32 id = ServerWindow(c.name);
     ASSERT_NE(id, 0);
+    EXPECT_EQ(Headless().StateOf(id).kind, WindowSpec::Kind::Dialog);
     EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     if (c.key != nullptr) {
       Headless().InjectKeyDown(id, c.key);

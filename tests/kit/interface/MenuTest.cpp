@@ -212,6 +212,9 @@ TEST_F(MenuTest, ClickOpensTheMenuBelowItsTitleAndAChoicePostsTheMessage)
   const BRect barFrame = Locked(window, [&] { return bar->Frame(); });
   const HeadlessWindowState state = Headless().StateOf(menu);
   EXPECT_EQ(state.frame.LeftTop(), BPoint(100 + titles->frames[0].left, 100 + barFrame.bottom + 1));
+  // The window manager hears it is a menu dropped from a bar.
+  EXPECT_EQ(state.kind, WindowSpec::Kind::DropdownMenu);
+  EXPECT_EQ(Headless().StateOf(id).kind, WindowSpec::Kind::Normal);
   EXPECT_EQ(state.frame.Width(), MenuOf(0).bounds.Width());
   // The open title is highlighted in the bar.
   const BPoint title = TitleCentre(0);
@@ -424,6 +427,7 @@ TEST_F(PopUpTest, SynchronousGoReturnsTheChoiceOrNone)
     ASSERT_TRUE(WaitFor([&] { return (shown = ShownPopups()).size() == 1; }));
     // At the point given, on the screen.
     EXPECT_EQ(Headless().StateOf(shown[0]).frame.LeftTop(), BPoint(150, 160));
+    EXPECT_EQ(Headless().StateOf(shown[0]).kind, WindowSpec::Kind::PopupMenu);
     // The owner's thread waits in Go: the window handles nothing meanwhile.
     const int32 waits = trace.Count("got WAIT");
     ASSERT_EQ(window->PostMessage('WAIT'), B_OK);

@@ -378,6 +378,74 @@ TEST_F(FrameTest, DestroyedWindowTakesNoFrames)
   EXPECT_EQ(display.FrameOf(window).width, 0);
 }
 
+// A display that reads the frame after presenting (shared memory): the
+// window cannot draw into it until the read has ended, and what it posts
+// meanwhile is shown after.
+TEST_F(FrameTest, FrameBeingReadWaitsForTheEndOfTheRead)
+{
+  display.SetReadsLater(true);
+  Post(0x00ffffff, BRect(0, 0, 7, 5));
+  Serve();
+  ASSERT_EQ(display.PresentCount(window), 2);
+  std::atomic<bool> drawn = false;
+  std::thread painter([&] {
+    Fill(*frame, BRect(1, 1, 2, 2), 0x00abcdef);
+    drawn = true;
+    Post(BRect(1, 1, 2, 2));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Serve();
+  EXPECT_FALSE(drawn);
+  display.InjectFrameRead(window);
+  while (!drawn)
+    server.WaitForEvents(MonotonicNow() + 1000);
+  painter.join();
+  Serve();
+  EXPECT_EQ(display.PresentCount(window), 3);
+  EXPECT_EQ(display.FrameOf(window).At(1, 1), 0xabcdefu);
+
+  // Damage posted while a read goes on waits for its end.
+  Post(BRect());
+  server.PostFrame(window, frame, BRect(0, 0, 0, 0));
+  Serve();
+  EXPECT_EQ(display.PresentCount(window), 3);
+  display.InjectFrameRead(window);
+  Serve();
+  Serve();
+  EXPECT_EQ(display.PresentCount(window), 4);
+}
+
+TEST_F(FrameTest, ClosingTheDisplayEndsItsReads)
+{
+  display.SetReadsLater(true);
+  Post(0x00ffffff, BRect(0, 0, 7, 5));
+  Serve();
+  server.Close();
+  // Returns, rather than waiting for a read that is never reported.
+  Fill(*frame, BRect(0, 0, 7, 5), 0x00000000);
+  BString whyNot;
+  ASSERT_EQ(server.Open(whyNot), B_OK);
+}
+
+TEST_F(ServerTest, IconReachesTheDisplayWhenItParses)
+{
+  const std::vector<uint32> icon = {2, 1, 0xff0000ff, 0xff00ff00, 1, 1, 0x80ffffff};
+  server.SetIcon(icon);
+  EXPECT_EQ(display.Icon(), icon);
+  const std::vector<std::vector<uint32>> broken = {
+      {2},                // no height
+      {2, 2, 1, 2, 3},    // a word short
+      {0, 1},             // no pixels
+      {2, 1, 1, 2, 7},    // a second icon without its height
+  };
+  for (const std::vector<uint32>& words : broken) {
+    server.SetIcon(words);
+    EXPECT_EQ(display.Icon(), icon) << words.size() << " words";
+  }
+  server.SetIcon({});
+  EXPECT_TRUE(display.Icon().empty());
+}
+
 TEST_F(ServerTest, WakeFromAnotherThreadEndsAWaitWithoutDeadline)
 {
   std::thread waker([&] {

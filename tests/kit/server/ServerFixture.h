@@ -52,7 +52,6 @@ inline std::string Describe(const InputEvent& event)
   case Kind::MouseUp: return at("MouseUp");
   case Kind::MouseMoved: return at("MouseMoved");
   case Kind::MouseExited: return "MouseExited";
-  case Kind::MouseWheel: return at("MouseWheel") + " dy" + std::to_string(static_cast<int>(event.wheelDeltaY));
   case Kind::KeyDown: return std::string("KeyDown ") + event.bytes.String();
   case Kind::KeyUp: return std::string("KeyUp ") + event.bytes.String();
   case Kind::Resized:
@@ -62,6 +61,9 @@ inline std::string Describe(const InputEvent& event)
            std::to_string(static_cast<int>(event.screenWhere.y));
   case Kind::CloseRequested: return "CloseRequested";
   case Kind::Activated: return event.active ? "Activated on" : "Activated off";
+  case Kind::MouseWheel:
+    return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + "," +
+           std::to_string(static_cast<int>(event.wheelY));
   }
   return "?";
 }

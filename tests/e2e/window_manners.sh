@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The program as a window of the desktop, on a real X server (Xvfb): the
+# properties a window manager reads, the help alert as a modal dialog of the
+# main window, the first click while another client has the focus, a
+# crafted drag message naming no window, the close box, and the X server
+# going away under a running chart. Then under openbox, when it is
+# installed: the window's place and title, its close box and a resize by
+# the border.
+#   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
+#                     PATH/TO/wm_close PATH/TO/send_client_message
+#                     PATH/TO/destroy_window
+# Exit 77 (skipped) when Xvfb is not installed.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/xvfb-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
+
+program=$1
+tachlet=$2
+menu_places=$3
+wm_close=$4
+send_client_message=$5
+destroy_window=$6
+running=
+holder=
+manager=
+watcher=
+end_on_exit running holder manager watcher
+
+skip_without Xvfb xdotool xprop xwininfo xmessage xev
+
+mkdir -p "$work/app/add-ons"
+cp "$program" "$work/app/Vantler"
+cp "$tachlet" "$work/app/add-ons/"
+
+# The value of a window's property as xprop prints it after " = ".
+property() {
+  xprop -id "$1" "$2" | sed -n 's/^[^=]*= //p'
+}
+
+start() {
+  "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
+  running=$!
+  window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
+  sleep 0.5
+}
+
+# Where the menu items lie for the window at $1 $2 with Tachlet's menus,
+# for place and choose.
+layout() {
+  local cpus
+  cpus=$(grep -c '^cpu[0-9]' /proc/stat)
+  {
+    echo File; echo "  About"; echo "  Quit"; echo Add; echo "  Processor usage"
+    for ((i = 1; i <= cpus; i++)); do echo "    Processor $i usage"; done
+    echo Remove; echo Preferences; echo "  No items to change"; echo "  -"
+    echo "  General preferences"; echo 'Help!'; echo "  How does it work?"
+  } | "$menu_places" "$1" "$2" >"$work/places"
+}
+
+# Whether a menu window is on the screen.
+menu_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null); do
+    return 0
+  done
+  return 1
+}
+
+# Ends the program through its window's close box (the command $@ presses
+# it) and checks it is gone soon, with status 0: within a second here, with
+# the sanitizers' checks at exit and a shared machine; bench/measure-program.sh
+# measures the real figure on an optimised build.
+close_soon() {
+  local begin end status=0
+  begin=$(date +%s%N)
+  "$@"
+  while kill -0 "$running" 2>/dev/null; do sleep 0.002; done
+  end=$(date +%s%N)
+  wait "$running" || status=$?
+  running=
+  [[ $status -eq 0 ]] || fail "exit status $status after the close box"
+  (((end - begin) / 1000000 <= 1000)) ||
+    fail "the process lingered $(((end - begin) / 1000000)) ms after the close box"
+}
+
+start_xvfb
+start
+layout 100 100
+
+# What a window manager and a task bar read.
+[[ $(property "$window" WM_CLASS) == '"vantler", "Vantler"' ]] || fail "WM_CLASS"
+[[ $(property "$window" _NET_WM_NAME) == '"Vantler"' ]] || fail "_NET_WM_NAME"
+[[ $(property "$window" _NET_WM_PID) == "$running" ]] || fail "_NET_WM_PID"
+[[ $(property "$window" WM_CLIENT_MACHINE) == "\"$(hostname)\"" ]] || fail "WM_CLIENT_MACHINE"
+xprop -id "$window" WM_PROTOCOLS | grep -q "WM_DELETE_WINDOW, _NET_WM_PING" || fail "WM_PROTOCOLS"
+[[ $(property "$window" _NET_WM_WINDOW_TYPE) == _NET_WM_WINDOW_TYPE_NORMAL ]] ||
+  fail "_NET_WM_WINDOW_TYPE"
+xprop -id "$window" WM_NORMAL_HINTS | grep -q "user specified location: 100, 100" ||
+  fail "the place is not the program's own"
+
+# A window manager's ping is answered to the root window.
+xev -root -event substructure >"$work/root-events" 2>/dev/null &
+watcher=$!
+sleep 0.5
+"$send_client_message" "$window" WM_PROTOCOLS _NET_WM_PING 4242 "$window"
+for _ in $(seq 50); do
+  grep -q "(WM_PROTOCOLS)" "$work/root-events" && break
+  sleep 0.1
+done
+kill "$watcher"
+wait "$watcher" 2>/dev/null || true
+watcher=
+grep -q "(WM_PROTOCOLS)" "$work/root-events" || fail "no answer to _NET_WM_PING"
+
+# The first click on the main window, while another client has the focus,
+# opens the menu.
+xmessage -geometry +900+600 "another client" &
+holder=$!
+other=$(wait_for_window '^xmessage$') || fail "no other client"
+xdotool windowfocus --sync "$other"
+read -r x y <<<"$(place File)"
+xdotool mousemove "$x" "$y" click 1
+for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+menu_open || fail "the first click did not open the File menu"
+xdotool key Escape
+for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+menu_open && fail "Escape left the menu open"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+holder=
+
+# The help alert is a modal dialog of the main window.
+choose 'Help!/How does it work?'
+alert=$(wait_for_window '^How does it work\?$') || fail "no help alert"
+for _ in $(seq 50); do
+  xwininfo -id "$alert" | grep -q "Map State: IsViewable" && break
+  sleep 0.1
+done
+transient=$(xprop -id "$alert" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+[[ $((transient)) -eq $((window)) ]] || fail "the alert is transient for '$transient', not the main window"
+[[ $(property "$alert" _NET_WM_WINDOW_TYPE) == _NET_WM_WINDOW_TYPE_DIALOG ]] || fail "not a dialog"
+[[ $(property "$alert" _NET_WM_STATE) == _NET_WM_STATE_MODAL ]] || fail "not modal"
+xdotool key Escape
+for _ in $(seq 50); do
+  xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+
+# A drag entering from a window that does not exist changes nothing.
+"$send_client_message" "$window" XdndEnter 0x3fffff0 0x5000000 0 0 0
+"$send_client_message" "$window" XdndPosition 0x3fffff0 0 $(((200 << 16) | 200)) 0 0
+sleep 0.5
+kill -0 "$running" 2>/dev/null || fail "a drag message from no window ended the program"
+[[ ! -s "$work/err" ]] || fail "a drag message from no window was reported"
+read -r x y <<<"$(place File)"
+xdotool mousemove "$x" "$y" click 1
+for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+menu_open || fail "the menus no longer open after a drag message from no window"
+xdotool key Escape
+sleep 0.3
+
+close_soon "$wm_close" "$window"
+
+# X errors are no end: with its window destroyed by another client, the
+# program goes on, logging each kind of error once.
+start
+choose "Add/Processor usage/Processor 1 usage"
+expect_line -F "  Adding Processor 1 usage[0] ... "
+"$destroy_window" "$window"
+sleep 1
+kill -0 "$running" 2>/dev/null || fail "the program ended with its window destroyed"
+grep -q "X error" "$work/err" || fail "no X error logged for the destroyed window"
+logged=$(wc -l <"$work/err")
+[[ $(grep -v "X error" "$work/err" | wc -l) -eq 0 ]] || fail "other lines than X errors"
+[[ $(sort "$work/err" | uniq -d | wc -l) -eq 0 ]] || fail "an X error logged twice"
+sleep 1
+[[ $(wc -l <"$work/err") -eq $logged ]] || fail "X errors of the same kinds logged again"
+kill "$running"
+wait "$running" 2>/dev/null || true
+running=
+
+# The X server going away under a running chart: one line, status 1.
+start
+choose "Add/Processor usage/Processor 1 usage"
+expect_line -F "  Adding Processor 1 usage[0] ... "
+sleep 1
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+xvfb=
+status=0
+for _ in $(seq 50); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+wait "$running" || status=$?
+running=
+[[ $status -eq 1 ]] || fail "exit status $status when the X server went away"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "not one line on standard error when the X server went away"
+grep -q "lost the display" "$work/err" || fail "no reason given when the X server went away"
+
+# Under a real window manager.
+if ! command -v openbox >/dev/null; then
+  echo "PASS (openbox is not installed: the window manager part was skipped)"
+  exit 0
+fi
+start_xvfb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+manager=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+start
+read -r left top < <(xwininfo -id "$window" |
+  awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+[[ "$left $top" == "100 100" ]] || fail "under openbox the window is at $left $top"
+[[ $(property "$window" _NET_WM_NAME) == '"Vantler"' ]] || fail "the title under openbox"
+
+# A drag of the frame's bottom right corner resizes the window.
+read -r _ _ _ bottom_extent < <(property "$window" _NET_FRAME_EXTENTS | tr -d ,)
+corner_x=$((100 + 701))
+corner_y=$((100 + 301 + bottom_extent - 2))
+xdotool mousemove "$corner_x" "$corner_y" mousedown 1
+sleep 0.2
+xdotool mousemove $((corner_x + 50)) $((corner_y + 30))
+sleep 0.2
+xdotool mousemove $((corner_x + 100)) $((corner_y + 60))
+sleep 0.2
+xdotool mouseup 1
+expect_line -F "TarvoWin::FrameResized()"
+xwininfo -id "$window" | grep -q "Width: 801" || fail "not resized to 801 wide by the border"
+
+# The close box in openbox's title bar.
+read -r _ right_extent top_extent _ < <(property "$window" _NET_FRAME_EXTENTS | tr -d ,)
+close_soon xdotool mousemove $((100 + 801 + right_extent - 12)) $((100 - top_extent / 2)) click 1
+echo "PASS"
