@@ -7,7 +7,7 @@
 # real file manager (Thunar, and PCManFM where it is installed), which
 # makes a bookmark or a person file there with its type and attributes,
 # each attribute with its zero byte; a drop on the root window or on a
-# window that speaks no XDND writes nothing. Screenshots are kept where
+# window that speaks no XDND, or a drag ended by Escape, writes nothing. Screenshots are kept where
 # SHOTS says.
 #   link_menu_and_drag.sh PATH/TO/Vantler PATH/TO/menu_places HOME_PAGE CONTACT_EMAIL
 # Exit 77 (skipped) without Xvfb, xdotool, xclip, getfattr or Thunar.
@@ -98,7 +98,8 @@ expect_clipboard() {
   fail "the clipboard holds '$got', not '$1'"
 }
 
-# Drags the link at x $1 to the point $2 $3, in steps, as a hand would.
+# Drags the link at x $1 to the point $2 $3, in steps, as a hand would,
+# pressing Escape before the release when $4 is "escape".
 drag_link() {
   xdotool mousemove "$1" "$row" mousedown 1
   sleep 0.2
@@ -110,6 +111,10 @@ drag_link() {
     sleep 0.15
   done
   sleep 0.3
+  if [[ ${4:-} == escape ]]; then
+    xdotool key Escape
+    sleep 0.3
+  fi
   xdotool mouseup 1
 }
 
@@ -232,6 +237,10 @@ for fm in "${managers[@]}"; do
   folder=$work/Drops-$fm
   mkdir -p "$folder"
   start_manager "$fm" "$folder"
+  # Escape before the release: nothing is dropped.
+  drag_link $web_x 900 250 escape
+  sleep 1
+  [[ -z "$(ls -A "$folder")" ]] || fail "a drag ended by Escape wrote $(ls -A "$folder")"
   drag_link $web_x 900 250
   expect_link_file "$folder/Visit my webpage" application/x-vnd.Be-bookmark \
     META:title META:url "Visit my webpage" "$home_page"
