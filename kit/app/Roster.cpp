@@ -1,5 +1,7 @@
 #include "Roster.h"
 
+#include "FileDescriptor.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,22 +28,6 @@ struct ListFree {
   void operator()(GList* list) const { g_list_free(list); }
 };
 using List = std::unique_ptr<GList, ListFree>;
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd(fd) {}
-  ~Descriptor()
-  {
-    if (fd >= 0)
-      (void)close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd; }
-
-private:
-  int fd;
-};
 
 // The content types whose default handler serves a MIME type, in the order
 // they are tried.
@@ -111,7 +97,7 @@ status_t BRoster::Launch(const char* mimeType, int argc, const char* const* args
   for (int i = argc - 1; i >= 0; --i)
     uris = g_list_prepend(uris, const_cast<char*>(args[i]));
   const List uriList(uris);
-  const Descriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const FileDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (input.Get() < 0)
     return B_LAUNCH_FAILED;
 

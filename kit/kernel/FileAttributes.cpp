@@ -19,10 +19,14 @@ namespace {
 constexpr char userPrefix[] = "user.";
 constexpr size_t userPrefixLength = sizeof userPrefix - 1;
 
-// The extended attribute's name; false (errno EINVAL) for no name.
-bool FullName(const char* attribute, std::string* name)
+// The extended attribute's name for a read or write of length bytes of
+// buffer at pos; false (errno EINVAL) for no name, a negative position or
+// no buffer.
+bool FullName(const char* attribute, off_t pos, const void* buffer, size_t length,
+              std::string* name)
 {
-  if (attribute == nullptr || *attribute == '\0') {
+  if (attribute == nullptr || *attribute == '\0' || pos < 0 ||
+      (buffer == nullptr && length > 0)) {
     errno = EINVAL;
     return false;
   }
@@ -142,12 +146,8 @@ ssize_t fs_write_attr(int fd, const char* attribute, uint32, off_t pos, const vo
                       size_t length)
 {
   std::string name;
-  if (!FullName(attribute, &name))
+  if (!FullName(attribute, pos, buffer, length, &name))
     return -1;
-  if (pos < 0 || (buffer == nullptr && length > 0)) {
-    errno = EINVAL;
-    return -1;
-  }
   if (pos == 0) {
     if (fsetxattr(fd, name.c_str(), buffer, length, 0) != 0)
       return -1;
@@ -175,12 +175,8 @@ ssize_t fs_read_attr(int fd, const char* attribute, uint32, off_t pos, void* buf
                      size_t length)
 {
   std::string name;
-  if (!FullName(attribute, &name))
+  if (!FullName(attribute, pos, buffer, length, &name))
     return -1;
-  if (pos < 0 || (buffer == nullptr && length > 0)) {
-    errno = EINVAL;
-    return -1;
-  }
   std::vector<char> value;
   if (!ReadValue(fd, name, &value))
     return -1;
@@ -196,7 +192,7 @@ ssize_t fs_read_attr(int fd, const char* attribute, uint32, off_t pos, void* buf
 int fs_remove_attr(int fd, const char* attribute)
 {
   std::string name;
-  if (!FullName(attribute, &name))
+  if (!FullName(attribute, 0, nullptr, 0, &name))
     return -1;
   return fremovexattr(fd, name.c_str());
 }

@@ -11,24 +11,9 @@
 #include <string_view>
 
 #include <Errors.h>
+#include <FileDescriptor.h>
 
 namespace {
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd(fd) {}
-  ~Descriptor()
-  {
-    if (fd >= 0)
-      (void)close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd; }
-
-private:
-  int fd;
-};
 
 int HexDigit(char c)
 {
@@ -104,7 +89,7 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
   if (folder->empty())
     folder = "/";
 
-  const Descriptor parent(open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor parent(open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent.Get() < 0)
     return status_from_errno(errno);
   // Whatever is there and is no regular file is not even opened.
@@ -114,7 +99,7 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
     return B_NOT_ALLOWED;
   // Should that change meanwhile, a link fails with ELOOP, and a FIFO does
   // not hold us up.
-  const Descriptor file(openat(parent.Get(), leaf->c_str(),
+  const FileDescriptor file(openat(parent.Get(), leaf->c_str(),
                                O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                                0666));
   if (file.Get() < 0)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DisplayBackend.h"
-#include "X11Atoms.h"
+#include "X11Selections.h"
 
 namespace {
 
@@ -140,23 +140,10 @@ bool X11Clipboard::Handle(const xcb_generic_event_t* event, bool* lost)
 
 void X11Clipboard::Answer(const xcb_selection_request_event_t* request)
 {
-  // Clients from before ICCCM 2 name no property: the target is used.
-  const xcb_atom_t property = request->property != XCB_ATOM_NONE ? request->property : request->target;
-  bool served = false;
-  if (owned && request->selection == atoms[CLIPBOARD] &&
-      (request->time == XCB_CURRENT_TIME || request->time >= ownedSince))
-    served = Serve(request->requestor, property, request->target);
-  xcb_selection_notify_event_t notify = {};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request->time;
-  notify.requestor = request->requestor;
-  notify.selection = request->selection;
-  notify.target = request->target;
-  notify.property = served ? property : xcb_atom_t{XCB_ATOM_NONE};
-  // A requestor that has gone gives an error about its window, which is
-  // not ours, and the back-end passes it over.
-  xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&notify));
+  const bool served = owned && request->selection == atoms[CLIPBOARD] &&
+                      (request->time == XCB_CURRENT_TIME || request->time >= ownedSince) &&
+                      Serve(request->requestor, AnswerProperty(request), request->target);
+  NotifyRequestor(connection, request, served);
 }
 
 bool X11Clipboard::Serve(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target)

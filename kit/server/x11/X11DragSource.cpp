@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "X11Atoms.h"
+#include "X11Selections.h"
 
 namespace {
 
@@ -298,8 +298,7 @@ void X11DragSource::Drop()
 
 void X11DragSource::Answer(const xcb_selection_request_event_t* request)
 {
-  const xcb_atom_t property =
-      request->property != XCB_ATOM_NONE ? request->property : request->target;
+  const xcb_atom_t property = AnswerProperty(request);
   bool served = false;
   if (request->selection == atoms[XdndSelection] && request->target == atoms[TARGETS]) {
     const xcb_atom_t targets[] = {atoms[TARGETS], atoms[XdndDirectSave0]};
@@ -318,15 +317,7 @@ void X11DragSource::Answer(const xcb_selection_request_event_t* request)
     state = State::AwaitFinished;
     deadline = MonotonicNow() + finishTime;
   }
-  xcb_selection_notify_event_t notify = {};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request->time;
-  notify.requestor = request->requestor;
-  notify.selection = request->selection;
-  notify.target = request->target;
-  notify.property = served ? property : xcb_atom_t{XCB_ATOM_NONE};
-  xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&notify));
+  NotifyRequestor(connection, request, served);
 }
 
 std::string X11DragSource::SavedUri()
