@@ -58,13 +58,6 @@ start() {
 # Waits for the program to end by itself, with status 0 and "main() done"
 # as its last line.
 expect_end() {
-  local status=0
-  for _ in $(seq 100); do
-    kill -0 "$running" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$running" || status=$?
-  running=
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  expect_exit_0
   [[ $(tail -n1 "$work/out") == "main() done" ]] || fail "'main() done' is not the last line"
 }

@@ -41,18 +41,6 @@ find_window() {
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 }
 
-# Waits for the program to end by itself; its exit status must be 0.
-expect_exit_0() {
-  local status=0
-  for _ in $(seq 100); do
-    kill -0 "$running" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$running" || status=$?
-  running=
-  [[ $status -eq 0 ]] || fail "exit status $status"
-}
-
 # Chooses Add/Fixture/First through the menus, where menu_places puts them.
 add_first() {
   printf '%s\n' File "  About" "  Quit" Add "  Fixture" "    First" "    Second" "    Third" \

@@ -174,3 +174,16 @@ choose() {
   sleep 0.3
   xdotool click 1
 }
+
+# Waits up to ten seconds for the process in $running to end by itself,
+# with exit status 0.
+expect_exit_0() {
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$running" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$running" || status=$?
+  running=
+  [[ $status -eq 0 ]] || fail "exit status $status"
+}
