@@ -41,7 +41,7 @@ DiskInfo::DiskInfo()
     live.push_back(disk.name);
     tops[disk.name] = disk.top;
   }
-  std::vector<InfoSpec> specs;
+  std::vector<InfoOffer> offers;
   for (const std::string& name : NameList::Merge("Disk", live)) {
     const auto top = tops.find(name);
     if (top == tops.end()) {
@@ -50,11 +50,11 @@ DiskInfo::DiskInfo()
       stats.emplace_back(SystemPath("/sys/block/" + name + "/stat"), 256);
     }
     const float scale = top != tops.end() ? top->second : 1000;
-    specs.push_back({name + " read", "Disk", "MiB/s", scale});
-    specs.push_back({name + " write", "Disk", "MiB/s", scale});
-    specs.push_back({name + " busy", "Disk", "%", 100});
+    offers.push_back({name + " read", "Disk", "MiB/s", scale});
+    offers.push_back({name + " write", "Disk", "MiB/s", scale});
+    offers.push_back({name + " busy", "Disk", "%", 100});
   }
-  rates.resize(specs.size());
+  rates.resize(offers.size());
   busy.resize(stats.size());
   const int64_t now = MonotonicNanoseconds();
   for (size_t disk = 0; disk < stats.size(); ++disk) {
@@ -66,7 +66,7 @@ DiskInfo::DiskInfo()
     if (const std::optional<uint64_t> ticks = NumberField(line, busyField))
       (void)busy[disk].Update(*ticks, now);
   }
-  Offer(specs);
+  Offer(offers);
 }
 
 float DiskInfo::GetValue(int index)

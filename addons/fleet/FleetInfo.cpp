@@ -20,12 +20,12 @@ FleetInfo::FleetInfo(const FleetSettings& settings)
 FleetInfo::FleetInfo(const FleetSettings& settings, const std::vector<std::string>& instances)
   : settings(settings), instances(instances)
 {
-  std::vector<InfoSpec> specs;
+  std::vector<InfoOffer> offers;
   for (const std::string& instance : instances)
-    specs.push_back({.name = instance + " CPU usage", .category = "Fleet CPU usage", .units = "%"});
+    offers.push_back({.name = instance + " CPU usage", .category = "Fleet CPU usage", .units = "%"});
   for (const std::string& instance : instances)
-    specs.push_back({.name = instance + " memory used", .category = "Fleet memory usage", .units = "%"});
-  Offer(specs);
+    offers.push_back({.name = instance + " memory used", .category = "Fleet memory usage", .units = "%"});
+  Offer(offers);
 }
 
 float FleetInfo::GetValue(int index)

@@ -19,22 +19,22 @@ AddOnInfo::~AddOnInfo()
   delete[] infos;
 }
 
-void AddOnInfo::Offer(const std::vector<InfoSpec>& specs)
+void AddOnInfo::Offer(const std::vector<InfoOffer>& offers)
 {
-  auto records = std::make_unique<InfoRecord[]>(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const InfoSpec& spec = specs[i];
+  auto records = std::make_unique<InfoRecord[]>(offers.size());
+  for (size_t i = 0; i < offers.size(); ++i) {
+    const InfoOffer& offer = offers[i];
     InfoRecord& record = records[i];
-    record.name = CopyText(spec.name);
-    record.category = CopyText(spec.category);
-    record.units = CopyText(spec.units);
+    record.name = CopyText(offer.name);
+    record.category = CopyText(offer.category);
+    record.units = CopyText(offer.units);
     record.hasTop = true;
     record.hasBottom = true;
-    record.top = spec.top;
-    record.bottom = spec.bottom;
-    record.defaultInterval = spec.defaultInterval;
+    record.top = offer.top;
+    record.bottom = offer.bottom;
+    record.defaultInterval = offer.defaultInterval;
   }
   delete[] infos;
   infos = records.release();
-  infoCount = static_cast<int32_t>(specs.size());
+  infoCount = static_cast<int32_t>(offers.size());
 }

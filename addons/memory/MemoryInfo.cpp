@@ -40,16 +40,16 @@ std::optional<uint64_t> StalledMicroseconds(std::string_view text)
 MemoryInfo::MemoryInfo()
   : meminfo(SystemPath("/proc/meminfo")), pressure(SystemPath("/proc/pressure/memory"))
 {
-  std::vector<InfoSpec> specs{
+  std::vector<InfoOffer> offers{
     {"Memory used", "Memory", "%", 100},
     {"Swap used", "Memory", "%", 100},
     {"Memory cache", "Memory", "%", 100},
   };
   if (const std::optional<uint64_t> stalled = StalledMicroseconds(pressure.Read())) {
-    specs.push_back({"Memory pressure", "Memory", "%", 100});
+    offers.push_back({"Memory pressure", "Memory", "%", 100});
     stallRate.Start(*stalled);
   }
-  Offer(specs);
+  Offer(offers);
 }
 
 float MemoryInfo::GetValue(int index)

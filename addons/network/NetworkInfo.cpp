@@ -31,22 +31,22 @@ NetworkInfo::NetworkInfo() : netDev(SystemPath("/proc/net/dev"), 16 * 1024)
     speeds[interface.name] = interface.speed;
   }
   interfaces = NameList::Merge("Network", live);
-  std::vector<InfoSpec> specs;
+  std::vector<InfoOffer> offers;
   for (const std::string& name : interfaces) {
     // One that is gone keeps its place, reads 0, and its scale is a guess.
     const auto speed = speeds.find(name);
     const float top = speed != speeds.end() ? speed->second : 1000;
-    specs.push_back({name + " receive", "Network", "Mbit/s", top});
-    specs.push_back({name + " transmit", "Network", "Mbit/s", top});
+    offers.push_back({name + " receive", "Network", "Mbit/s", top});
+    offers.push_back({name + " transmit", "Network", "Mbit/s", top});
   }
-  rates.resize(specs.size());
+  rates.resize(offers.size());
   const int64_t now = MonotonicNanoseconds();
-  for (size_t index = 0; index < specs.size(); ++index) {
+  for (size_t index = 0; index < offers.size(); ++index) {
     const std::string_view counters = CountersOf(text, interfaces[index / 2]);
     if (const std::optional<uint64_t> bytes = NumberField(counters, FieldOf(static_cast<int>(index))))
       rates[index].Start(*bytes, now);
   }
-  Offer(specs);
+  Offer(offers);
 }
 
 float NetworkInfo::GetValue(int index)

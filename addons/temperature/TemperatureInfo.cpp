@@ -18,19 +18,19 @@ TemperatureInfo::TemperatureInfo()
     live.push_back(sensor.name);
     byName[sensor.name] = &sensor;
   }
-  std::vector<InfoSpec> specs;
+  std::vector<InfoOffer> offers;
   for (const std::string& name : NameList::Merge("Temperature", live)) {
     const auto found = byName.find(name);
     if (found == byName.end()) {
       // A sensor that is gone keeps its place and reads 0.
       inputs.emplace_back();
-      specs.push_back({name, "Temperature", "°C", 100});
+      offers.push_back({name, "Temperature", "°C", 100});
       continue;
     }
     inputs.emplace_back(found->second->input, 64);
-    specs.push_back({name, "Temperature", "°C", found->second->top});
+    offers.push_back({name, "Temperature", "°C", found->second->top});
   }
-  Offer(specs);
+  Offer(offers);
 }
 
 float TemperatureInfo::GetValue(int index)

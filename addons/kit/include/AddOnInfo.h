@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct InfoSpec {
+struct InfoOffer {
   std::string name;
   std::string category;
   std::string units;
@@ -24,7 +24,7 @@ public:
 
 protected:
   // Sets the infos, once, from the derived constructor.
-  void Offer(const std::vector<InfoSpec>& specs);
+  void Offer(const std::vector<InfoOffer>& offers);
 };
 
 // The factory's body: a new T, or null when making it fails (out of memory),
