@@ -5,10 +5,9 @@
 //
 // Exits 1 when the display cannot be opened or the id is no number.
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
-#include <cstdlib>
+
+#include "WindowTool.h"
 
 int main(int argc, char** argv)
 {
@@ -16,17 +15,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s WINDOW_ID\n", argv[0]);
     return 2;
   }
-  char* end = nullptr;
-  const unsigned long window = std::strtoul(argv[1], &end, 0);
-  if (end == argv[1] || *end != '\0') {
-    std::fprintf(stderr, "destroy_window: not a window id: %s\n", argv[1]);
+  unsigned long window = 0;
+  Display* display = OpenForWindow("destroy_window", argv[1], window);
+  if (display == nullptr)
     return 1;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "destroy_window: cannot open the display\n");
-    return 1;
-  }
   XDestroyWindow(display, window);
   XSync(display, False);
   XCloseDisplay(display);

@@ -7,21 +7,9 @@
 // atoms' names. Exits 1 when the display cannot be opened or the window id
 // is no number.
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
-#include <cstdlib>
 
-namespace {
-
-bool Number(const char* text, unsigned long& value)
-{
-  char* end = nullptr;
-  value = std::strtoul(text, &end, 0);
-  return end != text && *end == '\0';
-}
-
-} // namespace
+#include "WindowTool.h"
 
 int main(int argc, char** argv)
 {
@@ -30,15 +18,9 @@ int main(int argc, char** argv)
     return 2;
   }
   unsigned long window = 0;
-  if (!Number(argv[1], window)) {
-    std::fprintf(stderr, "send_client_message: not a window id: %s\n", argv[1]);
+  Display* display = OpenForWindow("send_client_message", argv[1], window);
+  if (display == nullptr)
     return 1;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "send_client_message: cannot open the display\n");
-    return 1;
-  }
   XEvent event = {};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -46,7 +28,7 @@ int main(int argc, char** argv)
   event.xclient.format = 32;
   for (int i = 3; i < argc; ++i) {
     unsigned long word = 0;
-    if (!Number(argv[i], word))
+    if (!ParseNumber(argv[i], word))
       word = XInternAtom(display, argv[i], False);
     event.xclient.data.l[i - 3] = static_cast<long>(word);
   }
