@@ -16,32 +16,12 @@
 #include <thread>
 
 #include "HeadlessBackend.h"
+#include "HeadlessDisplayThread.h"
 
 namespace {
 
 class DesktopClipboard : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    server = std::thread([this] {
-      BString whyNot;
-      if (app_server_port().Open(whyNot) != B_OK)
-        std::abort();
-      opened = true;
-      while (!stop)
-        app_server_port().WaitForEvents(system_time() + 20000);
-      app_server_port().Close();
-    });
-    while (!opened)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void TearDown() override
-  {
-    stop = true;
-    app_server_port().Wake();
-    server.join();
-  }
-
   static HeadlessBackend& Headless() { return HeadlessBackend::Default(); }
 
   // Puts text, with its NUL, on the clipboard of that name.
@@ -69,9 +49,7 @@ protected:
     return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
   }
 
-  std::thread server;
-  std::atomic<bool> opened{false};
-  std::atomic<bool> stop{false};
+  HeadlessDisplay display;
 };
 
 TEST_F(DesktopClipboard, TheSystemClipboardOffersItsTextToTheDesktopWithoutTheNul)

@@ -19,43 +19,12 @@
 #include <vector>
 
 #include "AppServerPort.h"
+#include "../../fixtures/HeadlessDisplayThread.h"
 #include "HeadlessBackend.h"
 #include "Message.h"
 #include "Messenger.h"
 #include "SystemInfo.h"
 #include "Window.h"
-
-// The display thread: serves the headless display while it lives.
-class HeadlessDisplay {
-public:
-  HeadlessDisplay()
-  {
-    thread = std::thread([this] {
-      BString whyNot;
-      if (app_server_port().Open(whyNot) != B_OK)
-        std::abort();
-      opened = true;
-      while (!stop)
-        app_server_port().WaitForEvents(system_time() + 20000);
-      app_server_port().Close();
-    });
-    while (!opened)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~HeadlessDisplay()
-  {
-    stop = true;
-    app_server_port().Wake();
-    thread.join();
-  }
-  HeadlessDisplay(const HeadlessDisplay&) = delete;
-  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
-
-private:
-  std::thread thread;
-  std::atomic<bool> opened{false};
-  std::atomic<bool> stop{false};
-};
 
 inline HeadlessBackend& Headless()
 {
