@@ -41,7 +41,7 @@ protected:
   }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-about"};
+  BApplication app{"application/x.vnd.test-about"};
 };
 
 TEST_F(AboutTest, OpensModalAndFixedAtTheFramesTopLeft)
@@ -108,6 +108,10 @@ TEST_F(AboutTest, ViewsWhereTheyBelong)
     // twelve lines, the last paragraph too.
     EXPECT_EQ(text->CountLines(), 12);
     EXPECT_LE(text->TextHeight(0, text->CountLines() - 1), text->TextRect().Height() + 1);
+    EXPECT_NE(std::string(text->Text())
+                .find("\n\nThis program is my first real Linux application that I feel adds "
+                      "cool functionality that didn't exist for Linux yet.\nIt is, of course"),
+              std::string::npos);
     // Only the welcome line is bold at 14.
     BFont font;
     text->GetFontAndColor(0, &font);
