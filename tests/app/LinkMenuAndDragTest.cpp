@@ -177,7 +177,8 @@ public:
   URLView* view = nullptr;
   int32 id = 0;
   fs::path folder;
-  const BPoint onText{5, 5};
+  // Low enough on the text that the menu's move 6 pixels up stays on it.
+  const BPoint onText{5, 7};
 };
 
 TEST_F(LinkTest, TheMenuNamesThePreferredProgramForTheKindOfLink)
