@@ -101,6 +101,7 @@ public:
   {
     if (window != nullptr)
       QuitWindow(window);
+    desk.WaitForHandlers();
   }
 
   // Points in the view's coordinates.
