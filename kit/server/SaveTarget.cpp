@@ -87,7 +87,7 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
   if (!folder || !leaf || !IsPlainLeaf(*leaf))
     return B_BAD_VALUE;
   if (folder->empty())
-    folder = "/";
+    folder->push_back('/');
 
   const FileDescriptor parent(open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent.Get() < 0)
