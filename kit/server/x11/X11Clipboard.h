@@ -39,6 +39,7 @@ private:
     UTF8_STRING,
     TEXT,
     TEXT_PLAIN_UTF8,
+    TEXT_PLAIN,
     CLIPBOARD_MANAGER,
     SAVE_TARGETS,
     AtomCount,
