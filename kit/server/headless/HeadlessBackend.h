@@ -86,6 +86,10 @@ public:
   // Whether presenting reads the frame later, as a display reading shared
   // memory does: then each present waits for InjectFrameRead.
   void SetReadsLater(bool later);
+  // Whether window threads present what they post themselves, as they do
+  // on the X11 back-end; off unless asked, so that presenting happens on
+  // the display thread.
+  void SetPresentsFromAnyThread(bool fromAnyThread);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -158,6 +162,7 @@ public:
   void ActivateWindow(int32 window) override;
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  bool PresentsFromAnyThread() const override;
   void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
@@ -193,6 +198,8 @@ private:
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
   bool readsLater = false;
+  bool presentsFromAnyThreadAsked = false;
+  bool presentsFromAnyThread = false; // since Open
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
