@@ -304,6 +304,9 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   displayThread.Require("WaitForEvents");
   if (lost)
     return;
+  presenter.TakeErrors(presentErrors);
+  for (const xcb_generic_error_t& error : presentErrors)
+    events.HandleError(&error);
   xcb_generic_event_t* event = xcb_poll_for_event(connection);
   if (event == nullptr && xcb_connection_has_error(connection) == 0) {
     xcb_flush(connection);

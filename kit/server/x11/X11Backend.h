@@ -13,6 +13,7 @@
 // the server has read them, so that no frame wakes the display thread.
 
 #include <atomic>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -78,6 +79,7 @@ private:
   X11Clipboard clipboard;
   X11DragSource drag;
   X11Presenter presenter{displayThread};
+  std::vector<xcb_generic_error_t> presentErrors; // display thread: the presenter's, being logged
   X11Windows windows{presenter};
   X11Events events{windows, keyboard, clipboard, drag};
 };

@@ -27,6 +27,9 @@ public:
   }
 
   void Open(xcb_connection_t* connection, const xcb_screen_t* screen, const X11Atoms& atoms);
+  // Logs the first error of each kind, unless it is about another client's
+  // resource; errors are never fatal.
+  void HandleError(const xcb_generic_error_t* error);
   void Close();
 
   void Handle(const xcb_generic_event_t* event, DisplayBackend::Listener& listener);
@@ -41,7 +44,6 @@ public:
 private:
   using Listener = DisplayBackend::Listener;
 
-  void HandleError(const xcb_generic_error_t* error);
   void HandleButton(const xcb_button_press_event_t* event, bool down, Listener& listener);
   void HandleKey(const xcb_key_press_event_t* event, bool down, Listener& listener);
   void HandleConfigure(const xcb_configure_notify_event_t* event, Listener& listener);

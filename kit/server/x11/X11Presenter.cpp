@@ -91,7 +91,7 @@ void X11Presenter::Present(int32 window, const FrameView& frame, std::span<const
   if (found == targets.end())
     return;
   Target& target = found->second;
-  if (sharedMemory && frame.memoryFile >= 0 && PresentShared(target, frame, rects))
+  if (sharedMemory && frame.memoryFile >= 0 && PresentShared(target, frame, rects, wake))
     return;
   PresentInPieces(target, frame, rects);
   if (!displayThread.IsCurrent()) {
@@ -120,8 +120,18 @@ bool X11Presenter::Connect(xcb_window_t drawable)
   return true;
 }
 
+void X11Presenter::TakeErrors(std::vector<xcb_generic_error_t>& taken)
+{
+  taken.clear();
+  // Without taking the lock, which a present holds while the server reads.
+  if (!errorsWaiting.exchange(false))
+    return;
+  std::scoped_lock guard(presentLock);
+  taken.swap(errors);
+}
+
 bool X11Presenter::PresentShared(Target& target, const FrameView& frame,
-                                 std::span<const BRect> rects)
+                                 std::span<const BRect> rects, bool& errorsCame)
 {
   if (!Connect(target.xid))
     return false;
@@ -165,25 +175,34 @@ bool X11Presenter::PresentShared(Target& target, const FrameView& frame,
         static_cast<int16>(left), static_cast<int16>(top), depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
         i == last ? 1 : 0, target.segment, 0).sequence;
   }
-  WaitForPut(sequence);
+  errorsCame = WaitForPut(sequence);
   return true;
 }
 
-void X11Presenter::WaitForPut(uint32 sequence)
+bool X11Presenter::WaitForPut(uint32 sequence)
 {
   xcb_flush(own);
   // Only puts travel here, one present at a time: the completion of the
   // last, or its error, ends the read. A lost connection ends it too; the
   // display thread reports the loss.
+  constexpr std::size_t MaxErrors = 16;
+  bool errorsCame = false;
   while (xcb_generic_event_t* event = xcb_wait_for_event(own)) {
     const uint8 type = event->response_type & 0x7f;
-    const bool done =
-      type == completionEvent ||
-      (type == 0 && reinterpret_cast<const xcb_generic_error_t*>(event)->full_sequence == sequence);
+    bool done = type == completionEvent;
+    if (type == 0) {
+      const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+      done = error->full_sequence == sequence;
+      if (errors.size() < MaxErrors)
+        errors.push_back(*error);
+      errorsCame = true;
+      errorsWaiting = true;
+    }
     std::free(event);
     if (done)
-      return;
+      break;
   }
+  return errorsCame;
 }
 
 void X11Presenter::PresentInPieces(Target& target, const FrameView& frame,

@@ -13,6 +13,7 @@
 // every other call comes from the display thread. presentLock guards all
 // the state below it.
 
+#include <atomic>
 #include <mutex>
 #include <span>
 #include <unordered_map>
@@ -46,6 +47,10 @@ public:
   // meanwhile: the display thread, waiting on the socket, must then look at
   // the queue again.
   void Present(int32 window, const FrameView& frame, std::span<const BRect> rects, bool& wake);
+  // The errors the server answered frames with since the last call (a
+  // window destroyed by another client...), for the display thread to
+  // report; Present sets wake when one came.
+  void TakeErrors(std::vector<xcb_generic_error_t>& taken);
 
 private:
   struct Target {
@@ -60,10 +65,12 @@ private:
   // frames go in pieces from then on, when it cannot.
   bool Connect(xcb_window_t drawable);
   // False when the frame must go in pieces instead.
-  bool PresentShared(Target& target, const FrameView& frame, std::span<const BRect> rects);
+  // errors: set when the server answered with one.
+  bool PresentShared(Target& target, const FrameView& frame, std::span<const BRect> rects,
+                     bool& errors);
   // Waits on the own connection until the server has done the put of
-  // sequence.
-  void WaitForPut(uint32 sequence);
+  // sequence; true when it answered with errors.
+  bool WaitForPut(uint32 sequence);
   void PresentInPieces(Target& target, const FrameView& frame, std::span<const BRect> rects);
   void DetachSegment(Target& target);
 
@@ -79,6 +86,8 @@ private:
   xcb_connection_t* own = nullptr; // frames attached are put over this one
   uint8 completionEvent = 0;       // on own
   xcb_gcontext_t ownGc = 0;
+  std::vector<xcb_generic_error_t> errors; // a few, for the display thread
+  std::atomic<bool> errorsWaiting{false};  // errors is not empty
   std::unordered_map<int32, Target> targets;
   xcb_gcontext_t gc = 0; // on connection, for pieces
   std::vector<uint8> pieces; // rows of one piece, for the fallback
