@@ -14,9 +14,9 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <utility>
 
+#include "Guarded.h"
 #include "PixelMemory.h"
 #include "ServerPort.h"
 
@@ -26,30 +26,23 @@ public:
   // ended.
   void BeginDrawing()
   {
-    std::unique_lock guard(lock);
-    readingEnded.wait(guard, [this] { return !reading; });
-    unfinished = true;
+    auto use = state.Lock();
+    readingEnded.wait(use.Lock(), [&use] { return !use->reading; });
+    use->unfinished = true;
   }
   // Window side. Marks the frame finished; true when it was not.
-  bool Finish()
-  {
-    std::scoped_lock guard(lock);
-    return std::exchange(unfinished, false);
-  }
+  bool Finish() { return std::exchange(state.Lock()->unfinished, false); }
   // Display thread. True, and the window's side waits until EndReading,
   // when the frame is finished; false at once otherwise.
   bool BeginReading()
   {
-    std::scoped_lock guard(lock);
-    reading = !unfinished;
-    return reading;
+    auto use = state.Lock();
+    use->reading = !use->unfinished;
+    return use->reading;
   }
   void EndReading()
   {
-    {
-      std::scoped_lock guard(lock);
-      reading = false;
-    }
+    state.Lock()->reading = false;
     readingEnded.notify_all();
   }
 
@@ -84,10 +77,12 @@ public:
   uint64 MemoryId() const { return memory.Id(); }
 
 private:
-  std::mutex lock; // guards unfinished and reading
+  struct State {
+    bool unfinished = false;
+    bool reading = false;
+  };
+  Guarded<State> state;
   std::condition_variable readingEnded;
-  bool unfinished = false;
-  bool reading = false;
   // Owned by the side that has the frame, as above.
   PixelMemory memory;
   int32 width = 0;
