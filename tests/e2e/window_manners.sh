@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program as a window of the desktop, on a real X server (Xvfb): the
 # properties a window manager reads, the help alert as a modal dialog of the
-# main window, the first click while another client has the focus, a
-# crafted drag message naming no window, the close box, and the X server
-# going away under a running chart. Then under openbox, when it is
+# main window, the first click while another client has the focus, an open
+# menu closing when another client takes the focus, a crafted drag message
+# naming no window, the close box, and the X server going away under a
+# running chart. Then under openbox, when it is
 # installed: the window's place and title, its close box and a resize by
 # the border.
 #   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
@@ -125,6 +126,14 @@ menu_open || fail "the first click did not open the File menu"
 xdotool key Escape
 for _ in $(seq 50); do menu_open || break; sleep 0.1; done
 menu_open && fail "Escape left the menu open"
+
+# An open menu closes when another program takes the focus.
+xdotool mousemove "$x" "$y" click 1
+for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+menu_open || fail "the File menu did not open again"
+xdotool windowfocus --sync "$other"
+for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+menu_open && fail "the menu stayed open when another program took the focus"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=

@@ -241,8 +241,6 @@ void X11Events::HandleButton(const xcb_button_press_event_t* event, bool down, L
     lastButton = event->detail;
     lastPressTime = event->time;
     lastPressWhere = where;
-    // The press still reaches the window it gave the focus to.
-    windows.Pressed(window, event->time);
   }
   BackendEvent pressed = MakeEvent(down ? Kind::MouseDown : Kind::MouseUp, window);
   pressed.input.screenWhere = where;
@@ -272,7 +270,6 @@ void X11Events::HandleFocus(xcb_window_t xid, bool gained, Listener& listener)
   const int32 window = windows.IdOf(xid);
   if (window == 0)
     return;
-  windows.FocusChanged(window, gained);
   listener.HandleEvent(MakeEvent(gained ? BackendEvent::Kind::FocusGained : BackendEvent::Kind::FocusLost,
                                  window));
 }
