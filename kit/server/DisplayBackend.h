@@ -46,6 +46,7 @@ struct BackendEvent {
     MouseWheel,     // input.wheelX, input.wheelY, input.screenWhere
     FrameRead,      // the display has finished reading the frame last presented
     DisplayLost,    // the connection is gone: input.bytes says why; no event follows
+    Destroyed,      // another program destroyed the window: the back-end knows it no more
   };
 
   Kind kind = Kind::MouseMoved;

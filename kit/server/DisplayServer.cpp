@@ -504,6 +504,9 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     if (std::shared_ptr<Window> read = Find(event.window); read != nullptr && read->frame.EndRead())
       QueueFrame(event.window);
     return;
+  case BackendEvent::Kind::Destroyed:
+    WindowDestroyed(event);
+    return;
   case BackendEvent::Kind::DisplayLost:
     // Window threads may be running and calling into add-ons, so nothing
     // that static destructors own may go: leave without exit's clean-up.
@@ -515,6 +518,25 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     router.Route(event);
     return;
   }
+}
+
+void DisplayServer::WindowDestroyed(const BackendEvent& event)
+{
+  std::shared_ptr<Window> gone = Find(event.window);
+  if (gone == nullptr)
+    return;
+  gone->shown = false;
+  router.WindowHidden(event.window);
+  stack.Forget(event.window);
+  // No modal window blocks it: it ends as its close box would end it, and
+  // a menu as when the program loses the focus.
+  if (gone->manners.popup) {
+    Dismiss(event.window);
+    return;
+  }
+  InputEvent closed = event.input;
+  closed.kind = InputEvent::Kind::CloseRequested;
+  Deliver(event.window, closed);
 }
 
 void DisplayServer::Deliver(int32 window, const InputEvent& event)

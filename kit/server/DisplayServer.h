@@ -91,6 +91,8 @@ private:
   // DisplayBackend::Listener, display thread.
   void HandleEvent(const BackendEvent& event) override;
   void ClipboardLost() override;
+  // Another program destroyed the window on the display.
+  void WindowDestroyed(const BackendEvent& event);
   // InputRouter::Target, display thread.
   void Deliver(int32 window, const InputEvent& event) override;
   // WindowStack::Listener, display thread: the popup is told that it lost

@@ -69,7 +69,9 @@ void InputRouter::Route(const BackendEvent& event)
   case Kind::Exposed:
   case Kind::FrameRead:
   case Kind::DisplayLost:
-    // Presenting and the connection are the server's business.
+  case Kind::Destroyed:
+    // Presenting, the windows' lives and the connection are the server's
+    // business.
     return;
   }
 }

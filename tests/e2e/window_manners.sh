@@ -3,8 +3,9 @@
 # properties a window manager reads, the help alert as a modal dialog of the
 # main window, the first click while another client has the focus, an open
 # menu closing when another client takes the focus, a crafted drag message
-# naming no window, the close box, and the X server going away under a
-# running chart. Then under openbox, when it is
+# naming no window, the close box, another client destroying the About
+# window and the main window, and the X server going away under a running
+# chart. Then under openbox, when it is
 # installed: the window's place and title, its close box and a resize by
 # the border.
 #   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
@@ -170,23 +171,24 @@ sleep 0.3
 
 close_soon "$wm_close" "$window"
 
-# X errors are no end: with its window destroyed by another client, the
-# program goes on, logging each kind of error once.
+# Any client may destroy our windows. The About window destroyed leaves
+# the main window unblocked; the main window destroyed ends the program as
+# its close box does. Errors about the windows gone, if any, are logged
+# once for each kind.
 start
+choose File/About
+about=$(wait_for_window '^About Vantler') || fail "no About window"
+sleep 0.5
+"$destroy_window" "$about"
+sleep 0.5
+kill -0 "$running" 2>/dev/null || fail "the program ended with its About window destroyed"
 choose "Add/Processor usage/Processor 1 usage"
 expect_line -F "  Adding Processor 1 usage[0] ... "
-"$destroy_window" "$window"
-sleep 1
-kill -0 "$running" 2>/dev/null || fail "the program ended with its window destroyed"
-grep -q "X error" "$work/err" || fail "no X error logged for the destroyed window"
-logged=$(wc -l <"$work/err")
-[[ $(grep -v "X error" "$work/err" | wc -l) -eq 0 ]] || fail "other lines than X errors"
+close_soon "$destroy_window" "$window"
+grep -qxF "TarvoWin::QuitRequested()" "$work/out" && [[ $(tail -n1 "$work/out") == "main() done" ]] ||
+  fail "the main window destroyed did not end the program as its close box does"
+[[ $(grep -cv "X error" "$work/err") -eq 0 ]] || fail "other lines than X errors"
 [[ $(sort "$work/err" | uniq -d | wc -l) -eq 0 ]] || fail "an X error logged twice"
-sleep 1
-[[ $(wc -l <"$work/err") -eq $logged ]] || fail "X errors of the same kinds logged again"
-kill "$running"
-wait "$running" 2>/dev/null || true
-running=
 
 # The X server going away under a running chart: one line, status 1.
 start

@@ -209,6 +209,20 @@ void HeadlessBackend::InjectClose(int32 window)
   Inject(std::move(event));
 }
 
+void HeadlessBackend::InjectDestroyed(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::Destroyed;
+  event.window = window;
+  {
+    std::scoped_lock guard(lock);
+    windows.erase(window);
+    if (pointerHolder == window)
+      pointerHolder = 0;
+  }
+  Inject(std::move(event));
+}
+
 void HeadlessBackend::InjectFocus(int32 window, bool focused)
 {
   BackendEvent event;

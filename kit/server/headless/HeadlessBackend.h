@@ -108,6 +108,8 @@ public:
   void InjectResize(int32 window, int32 width, int32 height);
   void InjectMove(int32 window, BPoint screenLeftTop);
   void InjectClose(int32 window);
+  // Another program destroys the window: the display knows it no more.
+  void InjectDestroyed(int32 window);
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);

@@ -172,6 +172,13 @@ void X11Events::Handle(const xcb_generic_event_t* event, Listener& listener)
   case XCB_MAP_NOTIFY:
     windows.Mapped(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
     return;
+  case XCB_DESTROY_NOTIFY:
+    // Ours are forgotten before we destroy them: this one another client
+    // destroyed.
+    if (const int32 id = windows.Vanished(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        id != 0)
+      listener.HandleEvent(MakeEvent(Kind::Destroyed, id));
+    return;
   case XCB_REPARENT_NOTIFY: {
     const auto* reparented = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
     windows.Reparented(reparented->window, reparented->parent);

@@ -370,6 +370,17 @@ void X11Windows::Mapped(xcb_window_t xid)
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, shown->xid, XCB_CURRENT_TIME);
 }
 
+int32 X11Windows::Vanished(xcb_window_t xid)
+{
+  const int32 window = IdOf(xid);
+  if (window == 0)
+    return 0;
+  presenter.Remove(window);
+  ids.erase(xid);
+  windows.erase(window);
+  return window;
+}
+
 void X11Windows::Reparented(xcb_window_t xid, xcb_window_t parent)
 {
   if (Window* known = FindX(xid))

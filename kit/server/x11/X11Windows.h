@@ -68,6 +68,9 @@ public:
 
   // What the X server said about the windows.
   void Mapped(xcb_window_t xid);
+  // Another client destroyed xid: the window is forgotten; its id, 0 for
+  // none of ours.
+  int32 Vanished(xcb_window_t xid);
   void Reparented(xcb_window_t xid, xcb_window_t parent);
   // The window was configured to leftTop (on the screen), width by height.
   // moved and resized say what changed; resized is false for the size that

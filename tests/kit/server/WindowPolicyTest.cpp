@@ -142,3 +142,25 @@ TEST_F(WindowPolicyTest, AnOpenMenuIsDismissedWhenTheProgramLosesTheFocusOrThePo
     Serve();
   }
 }
+
+// Any client of an X server may destroy any window.
+TEST_F(WindowPolicyTest, AWindowAnotherProgramDestroysClosesAndBlocksNoMore)
+{
+  const int32 a = Show("A", WindowSpec::Kind::Normal);
+  const int32 modal = Show("M", WindowSpec::Kind::Dialog, true);
+  const int32 menu = ShowMenu("P");
+  display.InjectDestroyed(menu);
+  display.InjectDestroyed(modal);
+  display.InjectKeyDown(a, "k");
+  display.InjectClose(a);
+  Serve();
+  EXPECT_EQ(trace.Take(), (Lines{"P Activated off", "M CloseRequested", "A KeyDown k", "A CloseRequested"}));
+  EXPECT_EQ(display.PointerHolder(), 0);
+
+  // Blocked by a modal window or not, a window destroyed closes.
+  Show("N", WindowSpec::Kind::Dialog, true);
+  display.InjectDestroyed(a);
+  display.InjectKeyDown(a, "k");
+  Serve();
+  EXPECT_EQ(trace.Take(), Lines{"A CloseRequested"});
+}
