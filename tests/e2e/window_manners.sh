@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program as a window of the desktop, on a real X server (Xvfb): the
 # properties a window manager reads, the help alert as a modal dialog of the
-# main window, the first click while another client has the focus, an open
+# main window that a click on it brings back, the first click while another client has the focus, an open
 # menu closing when another client takes the focus, a crafted drag message
 # naming no window, the close box, another client destroying the About
 # window and the main window, and the X server going away under a running
@@ -150,6 +150,16 @@ transient=$(xprop -id "$alert" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
 [[ $((transient)) -eq $((window)) ]] || fail "the alert is transient for '$transient', not the main window"
 [[ $(property "$alert" _NET_WM_WINDOW_TYPE) == _NET_WM_WINDOW_TYPE_DIALOG ]] || fail "not a dialog"
 [[ $(property "$alert" _NET_WM_STATE) == _NET_WM_STATE_MODAL ]] || fail "not modal"
+# Taken off the screen, as a window manager minimising it alone does, it
+# comes back when the window it blocks is clicked.
+xdotool windowunmap --sync "$alert"
+xdotool mousemove 700 350 click 1
+for _ in $(seq 50); do
+  xwininfo -id "$alert" | grep -q "Map State: IsViewable" && break
+  sleep 0.1
+done
+xwininfo -id "$alert" | grep -q "Map State: IsViewable" ||
+  fail "the alert taken off the screen did not come back on a click on the main window"
 xdotool key Escape
 for _ in $(seq 50); do
   xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
