@@ -101,6 +101,7 @@ public:
   {
     if (window != nullptr)
       QuitWindow(window);
+    desk.WaitForHandlers();
   }
 
   // Points in the view's coordinates.
@@ -127,9 +128,10 @@ public:
   RecordingWindow* window = nullptr;
   URLView* view = nullptr;
   int32 id = 0;
-  // On the text, and off it to the right of the label's end.
-  const BPoint onText{5, 5};
-  const BPoint pastText{140, 5};
+  // On the text (low enough that the context menu's move 6 pixels up stays
+  // on it), and off it to the right of the label's end.
+  const BPoint onText{5, 7};
+  const BPoint pastText{140, 7};
   const BPoint outside{5, 30};
 };
 
@@ -201,6 +203,43 @@ TEST_F(LinkTest, TheStateColourIsWhatTheLabelIsDrawnIn)
   EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000078; })) << std::hex << pixel();
   // Right of the label's end the view shows its parent's grey.
   EXPECT_EQ(Headless().FrameOf(id).At(static_cast<int32>(kLeft + 140), underline), 0xd8d8d8u);
+}
+
+// Drawing a state again gives its first drawing's pixels: the smoothed
+// text is drawn against the low colour, not blended over the last drawing.
+TEST_F(LinkTest, RedrawingAStateGivesTheSamePixels)
+{
+  Show();
+  auto label = [&] {
+    const HeadlessFrame frame = Headless().FrameOf(id);
+    std::vector<uint32> pixels;
+    for (auto y = static_cast<int32>(kTop); y <= static_cast<int32>(kTop + 10); ++y)
+      for (auto x = static_cast<int32>(kLeft); x <= static_cast<int32>(kLeft + 149); ++x)
+        pixels.push_back(frame.At(x, y));
+    return pixels;
+  };
+  struct State {
+    const char* name;
+    std::function<void()> enter;
+  };
+  const State states[] = {
+      {"normal", [] {}},
+      {"hovered", [&] { Move(onText); }},
+      {"pressed", [&] { Press(onText); }},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    state.enter();
+    ASSERT_TRUE(Settled(window));
+    const std::vector<uint32> first = label();
+    Locked(window, [&] {
+      for (int i = 0; i < 50; ++i)
+        view->Draw(view->Bounds());
+      view->Flush();
+    });
+    ASSERT_TRUE(Settled(window));
+    EXPECT_EQ(label(), first);
+  }
 }
 
 TEST_F(LinkTest, CursorIsTheLinksOnTheTextAndTheDesktopsOffIt)
@@ -422,26 +461,27 @@ TEST(Link, KindsAndTheImportantPartOfALink)
   }
 }
 
-// In the view's font, DejaVu Sans at 12 pixels: ascent 12, descent 3.
+// In the view's font, DejaVu Sans at 10 pixels: ascent 10, descent 3.
 TEST(Link, TextAndUrlRectanglesFollowTheFontAndTheUnderline)
 {
   URLView view(BRect(10, 20, 159, 30), "link", "Visit my webpage", "http://vantler.example.org/");
   font_height height;
   view.GetFontHeight(&height);
-  ASSERT_EQ(height.ascent, 12);
+  ASSERT_EQ(height.ascent, 10);
   ASSERT_EQ(height.descent, 3);
   const float label = view.StringWidth("Visit my webpage");
   const float link = view.StringWidth("http://vantler.example.org/");
-  EXPECT_EQ(label, 107);
-  EXPECT_EQ(link, 162);
-  EXPECT_EQ(view.GetTextRect(), BRect(0, -2, 107, 9));
-  EXPECT_EQ(view.GetURLRect(), BRect(0, -2, 162, 9));
+  EXPECT_EQ(label, 88);
+  EXPECT_EQ(link, 131);
+  // In a view 11 pixels high the text's top is the view's top.
+  EXPECT_EQ(view.GetTextRect(), BRect(0, 0, 88, 9));
+  EXPECT_EQ(view.GetURLRect(), BRect(0, 0, 131, 9));
   view.SetUnderlineThickness(3);
-  EXPECT_EQ(view.GetTextRect(), BRect(0, -4, 107, 9));
+  EXPECT_EQ(view.GetTextRect(), BRect(0, -2, 88, 9));
 
   const URLView empty(BRect(0, 0, 99, 10), "link", "", "");
-  EXPECT_EQ(empty.GetTextRect(), BRect(0, -2, 0, 9));
-  EXPECT_EQ(empty.GetURLRect(), BRect(0, -2, 0, 9));
+  EXPECT_EQ(empty.GetTextRect(), BRect(0, 0, 0, 9));
+  EXPECT_EQ(empty.GetURLRect(), BRect(0, 0, 0, 9));
 }
 
 } // namespace
