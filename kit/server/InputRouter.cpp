@@ -163,6 +163,8 @@ void InputRouter::RouteKey(const BackendEvent& event)
   const int32 window = popup != 0 ? popup : event.window;
   if (!stack.IsShown(window) || stack.Blocked(window))
     return;
+  if (event.kind == BackendEvent::Kind::KeyDown)
+    stack.Typed(window);
   DeliverPlain(window,
                event.kind == BackendEvent::Kind::KeyDown ? InputEvent::Kind::KeyDown
                                                          : InputEvent::Kind::KeyUp,

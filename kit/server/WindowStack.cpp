@@ -8,7 +8,9 @@ void WindowStack::Show(int32 window, const Manners& manners)
   std::erase_if(shown, [window](const Shown& entry) { return entry.window == window; });
   int32 owner = 0;
   if (manners.popup) {
-    owner = IsShown(focused) && !IsPopup(focused) ? focused : FrontWindow();
+    owner = IsShown(lastUsed)                      ? lastUsed
+            : IsShown(focused) && !IsPopup(focused) ? focused
+                                                    : FrontWindow();
     backend.RaiseWindow(window);
   } else if (manners.kind == WindowSpec::Kind::Dialog || manners.modal) {
     owner = FrontWindow();
@@ -35,6 +37,8 @@ void WindowStack::Forget(int32 window)
   std::erase_if(shown, [window](const Shown& entry) { return entry.window == window; });
   if (focused == window)
     focused = 0;
+  if (lastUsed == window)
+    lastUsed = 0;
   if (!wasShown)
     return;
   if (grabbing == window)
@@ -45,7 +49,7 @@ void WindowStack::Forget(int32 window)
 void WindowStack::Reset()
 {
   shown.clear();
-  focused = 0;
+  focused = lastUsed = 0;
   focusLeft = false;
   grabbing = 0;
 }
@@ -112,8 +116,17 @@ void WindowStack::FocusChanged(int32 window, bool gained)
 
 void WindowStack::Pressed(int32 window)
 {
-  if (IsShown(window) && !IsPopup(window) && window != focused && !Blocked(window))
+  if (!IsShown(window) || IsPopup(window) || Blocked(window))
+    return;
+  lastUsed = window;
+  if (window != focused)
     backend.FocusWindow(window);
+}
+
+void WindowStack::Typed(int32 window)
+{
+  if (IsShown(window) && !IsPopup(window))
+    lastUsed = window;
 }
 
 void WindowStack::RoundDone()

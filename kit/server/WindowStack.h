@@ -8,7 +8,8 @@
 //
 // - A window shown goes on top. A dialog or a modal window belongs to the
 //   front window: the focused normal window, else the normal window shown
-//   last. A popup belongs to the focused window, else the front window.
+//   last. A popup belongs to the window the user last pressed or typed in,
+//   else the focused window, else the front window.
 // - The topmost shown popup that holds the pointer holds it; when another
 //   program holds the pointer, that popup is dismissed instead.
 // - A popup is also dismissed when the focus leaves the program's windows
@@ -62,6 +63,7 @@ public:
   // What the display reported.
   void FocusChanged(int32 window, bool gained);
   void Pressed(int32 window);
+  void Typed(int32 window);
   // The display's events of one round have all been handled.
   void RoundDone();
 
@@ -83,6 +85,7 @@ private:
   Listener& listener;
   std::vector<Shown> shown; // in showing order: the last one is on top
   int32 focused = 0;
+  int32 lastUsed = 0; // the window last pressed or typed in, not a popup
   // The focus left for another program this round.
   bool focusLeft = false;
   int32 grabbing = 0; // the popup that holds the pointer, 0 for none

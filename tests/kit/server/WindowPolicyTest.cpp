@@ -125,6 +125,13 @@ TEST_F(WindowPolicyTest, AnOpenMenuIsDismissedWhenTheProgramLosesTheFocusOrThePo
       {"another program holds the pointer", [&] { display.SetPointerHeldElsewhere(true); },
        [&] { display.SetPointerHeldElsewhere(false); }, dismissed},
       {"the window it belongs to is hidden", [] {}, [&] { server.HideWindow(a); }, dismissed},
+      {"the window last pressed, not the focused one, is hidden",
+       [&] {
+         display.InjectMouseDown(b, BPoint(1, 1));
+         display.InjectMouseUp(b, BPoint(1, 1));
+         Serve();
+       },
+       [&] { server.HideWindow(b); }, dismissed},
       {"another window is hidden", [] {}, [&] { server.HideWindow(b); }, {}},
       {"the window it belongs to is destroyed", [] {}, [&] { server.DestroyWindow(a); }, dismissed},
   };
