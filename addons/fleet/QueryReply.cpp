@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "StableHash.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -125,8 +127,11 @@ VectorReply ParseVectorReply(std::string_view body)
     if (name.empty())
       continue;
     const auto pair = sample.find("value");
+    const std::string* nodename = StringMember(*metric, "nodename");
     reply.samples.push_back(
-      {std::move(name), pair == sample.end() ? std::numeric_limits<double>::quiet_NaN() : SampleValue(*pair)});
+      {std::move(name),
+       pair == sample.end() ? std::numeric_limits<double>::quiet_NaN() : SampleValue(*pair),
+       nodename == nullptr ? std::string() : InstanceName(*nodename)});
   }
   return reply;
 }
@@ -200,14 +205,19 @@ std::optional<int64_t> ParseDuration(std::string_view text)
 
 std::string InstanceName(std::string_view label)
 {
+  std::string name;
   if (label.size() > longestName) {
-    size_t end = longestName;
+    // Labels that differ only after the cut must stay apart: the cut name
+    // ends in a hash of the whole label.
+    const std::string tail = "~" + StableHashText(label);
+    size_t end = longestName - tail.size();
     // Back to the start of a character: continuation bytes are 10xxxxxx.
     while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80)
       --end;
-    label = label.substr(0, end);
+    name = std::string(label.substr(0, end)) + tail;
+  } else {
+    name = label;
   }
-  std::string name(label);
   for (char& c : name) {
     if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
       c = '?';
