@@ -77,14 +77,14 @@ const URLView::LinkKind URLView::linkKinds[4] = {
   {"file://", "text/html", "Web Browser Warning",
    "There is no web browser on your machine that is configured as the default program to view "
    "web pages."},
-  {"ftp://", "application/x-vnd.Be.URL.ftp", "FTP Warning",
+  {"ftp://", "x-scheme-handler/ftp", "FTP Warning",
    "There is no FTP client on your machine that is configured as the default program to connect "
    "to an FTP server."},
 };
 
 const URLView::LinkKind& URLView::webKind = linkKinds[1];
 
-const URLView::FileKind URLView::bookmarkFile = {"application/x-vnd.Be-bookmark", "bookmark",
+const URLView::FileKind URLView::bookmarkFile = {"application/x-bookmark", "bookmark",
                                                  "META:title", "META:url"};
 const URLView::FileKind URLView::personFile = {"application/x-person", "person", "META:name",
                                                "META:email"};
@@ -398,7 +398,7 @@ BPopUpMenu* URLView::CreatePopupMenu()
     mimeType = "text/x-email";
     prefix = "Send e-mail to this address using ";
   } else if (IsFTPLink()) {
-    mimeType = "application/x-vnd.Be.URL.ftp";
+    mimeType = "x-scheme-handler/ftp";
     prefix = "Connect to this server using ";
   }
   entry_ref app;
@@ -468,13 +468,13 @@ BMessage URLView::GetDragMessage() const
   const bool person = IsEmailLink();
   const FileKind& kind = person ? personFile : bookmarkFile;
   BMessage message(B_MIME_TYPE);
-  (void)message.AddInt32("be:actions", static_cast<int32>(B_COPY_TARGET));
-  (void)message.AddString("be:types", "application/octet-stream");
-  (void)message.AddString("be:filetypes", kind.type);
-  (void)message.AddString("be:type_descriptions", kind.description);
-  (void)message.AddString("be:clip_name", Text());
+  (void)message.AddInt32("drag:actions", static_cast<int32>(B_COPY_TARGET));
+  (void)message.AddString("drag:types", "application/octet-stream");
+  (void)message.AddString("drag:filetypes", kind.type);
+  (void)message.AddString("drag:type_descriptions", kind.description);
+  (void)message.AddString("drag:clip_name", Text());
   if (!person)
-    (void)message.AddString("be:url", url->String());
+    (void)message.AddString("drag:url", url->String());
   const BString text = GetImportantURL();
   (void)message.AddData("text/plain", B_MIME_TYPE, text.String(), text.Length() + 1, true);
   return message;

@@ -41,7 +41,7 @@ protected:
   }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-about"};
+  BApplication app{"application/x.vnd.test-about"};
 };
 
 TEST_F(AboutTest, OpensModalAndFixedAtTheFramesTopLeft)
@@ -104,6 +104,10 @@ TEST_F(AboutTest, ViewsWhereTheyBelong)
     EXPECT_TRUE(text->IsStylable());
     EXPECT_TRUE(std::string(text->Text()).starts_with("Welcome to Vantler 0.6b\n\nThis program"));
     EXPECT_TRUE(std::string(text->Text()).ends_with("better for you."));
+    EXPECT_NE(std::string(text->Text())
+                .find("\n\nThis program is my first real Linux application that I feel adds "
+                      "cool functionality that didn't exist for Linux yet.\nIt is, of course"),
+              std::string::npos);
     // Only the welcome line is bold at 14.
     BFont font;
     text->GetFontAndColor(0, &font);

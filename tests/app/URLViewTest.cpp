@@ -121,7 +121,7 @@ public:
   }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-link"};
+  BApplication app{"application/x.vnd.test-link"};
   Trace trace;
   std::string title = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   RecordingWindow* window = nullptr;
