@@ -104,11 +104,19 @@ bool IsPlainLeaf(const char* name)
          std::strchr(name, '/') == nullptr;
 }
 
-// Whether fd is open on the regular file that stat described.
+// A regular file with no name but this one: a hard link shares its
+// attributes with a file in any other folder.
+bool IsSoleRegularFile(const struct stat& file)
+{
+  return S_ISREG(file.st_mode) && file.st_nlink == 1;
+}
+
+// Whether fd is open on the file that stat described, still a sole
+// regular file.
 bool IsSameFile(int fd, const struct stat& expected)
 {
   struct stat opened = {};
-  return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == expected.st_dev &&
+  return fstat(fd, &opened) == 0 && IsSoleRegularFile(opened) && opened.st_dev == expected.st_dev &&
          opened.st_ino == expected.st_ino;
 }
 
@@ -587,7 +595,7 @@ void URLView::WriteFile(const BString* path, const FileKind& kind, const BString
   // Every opening must find the regular file that is there now, so that a
   // link put in its place writes nothing anywhere.
   struct stat there = {};
-  if (lstat(path->String(), &there) != 0 || !S_ISREG(there.st_mode))
+  if (lstat(path->String(), &there) != 0 || !IsSoleRegularFile(there))
     return;
   {
     BFile file(path->String(), B_WRITE_ONLY);

@@ -177,7 +177,8 @@ public:
   URLView* view = nullptr;
   int32 id = 0;
   fs::path folder;
-  const BPoint onText{5, 5};
+  // Low enough on the text that the menu's move 6 pixels up stays on it.
+  const BPoint onText{5, 7};
 };
 
 TEST_F(LinkTest, TheMenuNamesThePreferredProgramForTheKindOfLink)
@@ -501,6 +502,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
   fs::create_directory(folder / "sub");
   Touch(folder / "outside target");
   fs::create_symlink(folder / "outside target", folder / "link");
+  fs::create_hard_link(folder / "outside target", folder / "sub" / "hard link");
   const fs::path parent = folder.parent_path();
   struct Case {
     const char* why;
@@ -519,6 +521,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
       {"a name with a slash", sub.c_str(), "../there", B_COPY_TARGET},
       {"a symbolic link", folder.c_str(), "link", B_COPY_TARGET},
       {"a folder", folder.c_str(), "sub", B_COPY_TARGET},
+      {"a hard link", sub.c_str(), "hard link", B_COPY_TARGET},
       {"no folder", nullptr, "there", B_COPY_TARGET},
   };
   for (const Case& c : cases) {
