@@ -1,5 +1,7 @@
 #include "QueryReply.h"
 
+#include <NameText.h>
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -15,7 +17,7 @@ using Json = nlohmann::json;
 // The replies read here nest five deep; far deeper text is no reply, and
 // would only cost memory to build.
 constexpr int deepestNesting = 16;
-constexpr size_t longestName = 128;
+constexpr size_t longestInstance = 128;
 
 // Walks the text without building anything and gives up at the first value
 // nested deeper than deepestNesting.
@@ -205,22 +207,10 @@ std::optional<int64_t> ParseDuration(std::string_view text)
 
 std::string InstanceName(std::string_view label)
 {
-  std::string name;
-  if (label.size() > longestName) {
-    // Labels that differ only after the cut must stay apart: the cut name
-    // ends in a hash of the whole label.
-    const std::string tail = "~" + StableHashText(label);
-    size_t end = longestName - tail.size();
-    // Back to the start of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80)
-      --end;
-    name = std::string(label.substr(0, end)) + tail;
-  } else {
-    name = label;
-  }
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
-      c = '?';
-  }
-  return name;
+  if (label.size() <= longestInstance)
+    return CleanName(label);
+  // Labels that differ only after the cut must stay apart: the cut name
+  // ends in a hash of the whole label.
+  const std::string tail = "~" + StableHashText(label);
+  return CleanName(label, longestInstance - tail.size()) + tail;
 }

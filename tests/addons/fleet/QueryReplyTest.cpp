@@ -65,8 +65,8 @@ TEST(QueryReply, GivesTheSamplesOrWhyNot)
     {"a metric that is a list", Vector(R"({"metric":["instance","a"],"value":[1,"2"]})"), ""},
     {"host names, cleaned", Vector(R"({"metric":{"instance":"a","nodename":"web\u001b1"},"value":[1,"1"]},)"
                                    R"({"metric":{"instance":"b","nodename":7},"value":[1,"1"]})"),
-     "a@web?1=1.00 b=1.00"},
-    {"control characters in a name", Vector(Sample("\"a\\nb\\u0000c\"", "\"1\"")), "a?b?c=1.00"},
+     "a@web1=1.00 b=1.00"},
+    {"control characters in a name", Vector(Sample("\"a\\nb\\u0000c\"", "\"1\"")), "abc=1.00"},
     {"an error reply", R"({"status":"error","errorType":"bad_data","error":"parse error"})",
      "the reply does not say success"},
     {"a status that is no string", R"({"status":true,"data":{}})", "the reply does not say success"},
@@ -134,7 +134,7 @@ TEST(QueryReply, ReadsDurationsAsPrometheusWritesThem)
 TEST(QueryReply, NamesAreShortPrintableAndApart)
 {
   EXPECT_EQ(InstanceName("node-1:9100"), "node-1:9100");
-  EXPECT_EQ(InstanceName("a\tb\x7f"), "a?b?");
+  EXPECT_EQ(InstanceName("a\tb\x7f"), "ab");
   EXPECT_EQ(InstanceName(""), "");
   EXPECT_EQ(InstanceName(std::string(128, 'x')), std::string(128, 'x'));
   // Longer labels alike in their first 128 bytes or more: each cut to at
