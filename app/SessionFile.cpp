@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <FileDescriptor.h>
+#include <FileText.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -71,19 +72,19 @@ std::optional<Session> SessionFile::Read() const
   if (path.empty())
     return std::nullopt;
   // Without blocking: a FIFO would wait for a writer here.
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const FileDescriptor file(OpenForReading(path));
   if (file.Get() < 0) {
     if (errno != ENOENT)
-      Complain("ignored, it cannot be opened: " + ErrorText(errno));
+      Complain("ignored: " + OpenFailure(errno));
     return std::nullopt;
   }
   struct stat status;
-  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    Complain("ignored, it is not a regular file");
+  if (fstat(file.Get(), &status) != 0) {
+    Complain("ignored: " + ErrorText(errno));
     return std::nullopt;
   }
   const std::string tooLarge =
-    "ignored, it is larger than " + std::to_string(largestFile / 1024) + " KiB";
+    "ignored: larger than " + std::to_string(largestFile / 1024) + " KiB";
   if (static_cast<uintmax_t>(status.st_size) > largestFile) {
     Complain(tooLarge);
     return std::nullopt;
@@ -96,7 +97,7 @@ std::optional<Session> SessionFile::Read() const
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0) {
-      Complain("ignored, it cannot be read: " + ErrorText(errno));
+      Complain("ignored: " + ErrorText(errno));
       return std::nullopt;
     }
     if (got == 0)
@@ -110,7 +111,7 @@ std::optional<Session> SessionFile::Read() const
   text.resize(length);
   std::optional<Session> session = Session::Parse(text);
   if (!session)
-    Complain("ignored, it is no session this program wrote");
+    Complain("ignored: not a session this program wrote");
   return session;
 }
 

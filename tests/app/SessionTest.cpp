@@ -169,17 +169,17 @@ TEST(SessionFileTest, WhatIsNoSessionIsIgnoredWithALineAndReplacedAtTheNextWrite
   };
   const std::vector<Case> cases = {
     {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-     std::nullopt, "ignored, it is not a regular file"},
+     std::nullopt, "ignored: not a regular file"},
     {"a folder", [](const fs::path& path) { fs::create_directory(path); }, std::nullopt,
-     "ignored, it is not a regular file", false},
+     "ignored: not a regular file", false},
     {"1 MB", [](const fs::path& path) { WriteFile(path, std::string(1 << 20, 'x')); },
-     std::nullopt, "ignored, it is larger than 64 KiB"},
+     std::nullopt, "ignored: larger than 64 KiB"},
     {"1 byte over", [&](const fs::path& path) { WriteFile(path, over.Text()); }, std::nullopt,
-     "ignored, it is larger than 64 KiB"},
+     "ignored: larger than 64 KiB"},
     {"garbage", [](const fs::path& path) { WriteFile(path, "\x7f" "ELF\x02\x01\x01 garbage"); },
-     std::nullopt, "ignored, it is no session this program wrote"},
+     std::nullopt, "ignored: not a session this program wrote"},
     {"empty", [](const fs::path& path) { WriteFile(path, ""); }, std::nullopt,
-     "ignored, it is no session this program wrote"},
+     "ignored: not a session this program wrote"},
     {"the largest", [&](const fs::path& path) { WriteFile(path, padded.Text()); }, padded, ""},
     {"a link to a session",
      [](const fs::path& path) {

@@ -133,7 +133,7 @@ scan=$first_start
 
 # What is no session gives the empty window and one line, without
 # blocking on a FIFO; the next quit replaces it.
-bad_files=(fifo "not a regular file" large "larger than 64 KiB" garbage "no session this program wrote")
+bad_files=(fifo "not a regular file" large "larger than 64 KiB" garbage "not a session this program wrote")
 for ((i = 0; i < ${#bad_files[@]}; i += 2)); do
   rm -f "$session"
   case ${bad_files[i]} in
@@ -143,7 +143,7 @@ for ((i = 0; i < ${#bad_files[@]}; i += 2)); do
   esac
   launch
   [[ $size == 701x301 ]] || fail "${bad_files[i]}: the window opened at $size"
-  expect_trace "" "Vantler: session $session: ignored, it is ${bad_files[i + 1]}"
+  expect_trace "" "Vantler: session $session: ignored: ${bad_files[i + 1]}"
   "$wm_close" "$window"
   expect_end
   expect_session "$empty_session"
