@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The program comes back as it was left, on a real X server (Xvfb, no
-# window manager), from a folder of the test's own with two test add-ons:
-# a first start traces what it always did; three charts of two add-ons at
-# 900 by 400 and "Quit" save the session, and the next start shows them in
-# that order at that size; the close box and SIGTERM, SIGINT and SIGHUP save
-# the same; a chart whose add-on is gone is skipped with its line; a FIFO,
-# a 1 MB file and garbage as the session file give the empty window and one
+# The program comes back as it was left, on a real X server (Xvfb, no window
+# manager), from a folder of the test's own with two test add-ons: a first
+# start traces what it always did; three charts of two add-ons at 900 by 400
+# and "Quit" save the session, and the next start shows them in that order
+# at that size; the close box, SIGTERM, SIGINT, SIGHUP and Control+Q save
+# the same; a chart whose add-on is gone is skipped with its line; a FIFO, a
+# 1 MB file and garbage as the session file give the empty window and one
 # line, and are replaced at the next quit; --fresh starts empty and leaves
 # the session alone until it quits. Screenshots are kept where SHOTS says.
 #   program_session.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close
@@ -108,11 +108,17 @@ shoot session-back
 expect_end
 expect_session "$three_charts"
 
-# Each quit signal saves as the close box does.
-for signal in TERM INT HUP; do
+# Each quit signal, and Control+Q, saves as the close box does.
+for way in TERM INT HUP ctrl+q; do
   launch
   expect_three_charts
-  kill -"$signal" "$running"
+  if [[ $way == ctrl+q ]]; then
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    xdotool key ctrl+q
+  else
+    kill -"$way" "$running"
+  fi
   expect_end
   expect_session "$three_charts"
 done
