@@ -5,6 +5,9 @@
 #   source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 work=$(mktemp -d)
+# The program's state (its session, the add-ons' name lists) is the
+# script's own, never the user's.
+export XDG_STATE_HOME="$work/state"
 # The X server's process, once start_xvfb has started it.
 xvfb=
 
@@ -55,6 +58,12 @@ fail() {
   exit 1
 }
 
+# Forgets the session the program saved when it last quit, so that its next
+# start is a first start: the empty window of 701 by 301 at 100 100.
+forget_session() {
+  rm -f "$XDG_STATE_HOME/vantler/session"
+}
+
 # Exits 77, which the tests report as skipped, unless each tool is installed.
 skip_without() {
   local tool
@@ -67,13 +76,15 @@ skip_without() {
 }
 
 # Starts Xvfb on a display number it picks itself and writes to descriptor
-# 3, with the further arguments given, and exports DISPLAY for it. Without -noreset the server starts over
+# 3, with the further arguments given, and exports DISPLAY for it. Its
+# screen is 1280 by 800 unless xvfb_screen says otherwise (WIDTHxHEIGHTx24).
+# Without -noreset the server starts over
 # whenever its last client leaves, as the tools that look at the screen do
 # between the program's starts: a client connecting then waits tens of
 # milliseconds for the reset, or is turned away.
 start_xvfb() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" \
+  Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x800x24}" -nolisten tcp -noreset "$@" 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 100); do
