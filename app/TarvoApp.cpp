@@ -4,10 +4,10 @@
 
 #include "TarvoWin.h"
 
-TarvoApp::TarvoApp()
+TarvoApp::TarvoApp(const ProgramOptions& options)
   : BApplication("application/x.vnd.tolvane.vantler")
 {
   std::cout << "TarvoApp::TarvoApp" << std::endl;
-  mainWindow = new TarvoWin;
+  mainWindow = new TarvoWin(options.addOnPlaces);
   mainWindow->Show();
 }

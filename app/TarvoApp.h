@@ -4,11 +4,15 @@
 
 #include <Application.h>
 
+#include "ProgramOptions.h"
+
 class TarvoWin;
 
 class TarvoApp : public BApplication {
 public:
-  TarvoApp();
+  // The options' add-on places go to the main window; by default it scans
+  // the folder beside the program file alone.
+  explicit TarvoApp(const ProgramOptions& options = {});
 
 private:
   TarvoWin* mainWindow; // deletes itself when it quits

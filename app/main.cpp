@@ -7,11 +7,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include <QuitSignals.h>
 
+#include "ProgramOptions.h"
 #include "TarvoApp.h"
 #include "VantlerSettings.h"
 
@@ -33,15 +33,19 @@ void OpenMissingStandardFiles()
 
 int main(int argc, char** argv)
 {
-  // What every installed program answers; any other argument is ignored,
-  // as the program takes none.
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::cout << "Usage: vantler (live charts of system measurements; see vantler(1))\n";
+  const ProgramOptions options = ProgramOptions::Parse(argc, argv);
+  switch (options.action) {
+  case ProgramOptions::Action::ShowHelp:
+    std::cout << ProgramOptions::usage;
     return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  case ProgramOptions::Action::ShowVersion:
     std::cout << "Vantler " << ProgramVersion << "\n";
     return 0;
+  case ProgramOptions::Action::Refuse:
+    std::cerr << "vantler: " << options.problem << "\nTry \"vantler --help\".\n";
+    return 2;
+  case ProgramOptions::Action::Run:
+    break;
   }
 
   OpenMissingStandardFiles();
@@ -58,7 +62,7 @@ int main(int argc, char** argv)
   // Before any thread starts, so that every thread has them blocked.
   (void)quit_on_signals();
   std::cout << "main()" << std::endl;
-  auto* app = new TarvoApp;
+  auto* app = new TarvoApp(options);
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

@@ -5,6 +5,9 @@
 #   source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 work=$(mktemp -d)
+# The user's own add-on folder is the script's (and empty), so that add-ons
+# a developer keeps there stay out of the tests.
+export XDG_DATA_HOME="$work/data"
 # The X server's process, once start_xvfb has started it.
 xvfb=
 
