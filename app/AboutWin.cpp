@@ -15,8 +15,8 @@ namespace {
 
 const char aboutText[] =
   "Welcome to Vantler 0.6b\n\n"
-  "This program is my first real BeOS application that I feel adds cool functionality that "
-  "didn't exists for BeOS yet.\n"
+  "This program is my first real Linux application that I feel adds cool functionality that "
+  "didn't exist for Linux yet.\n"
   "It is, of course still under heavy construction, and it is nowhere near complete, but it "
   "gives you a good feel of what it will become.\n"
   "The program can only become better if you EMAIL me (or get in touch otherwise) so I know "

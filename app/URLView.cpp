@@ -77,14 +77,14 @@ const URLView::LinkKind URLView::linkKinds[4] = {
   {"file://", "text/html", "Web Browser Warning",
    "There is no web browser on your machine that is configured as the default program to view "
    "web pages."},
-  {"ftp://", "application/x-vnd.Be.URL.ftp", "FTP Warning",
+  {"ftp://", "x-scheme-handler/ftp", "FTP Warning",
    "There is no FTP client on your machine that is configured as the default program to connect "
    "to an FTP server."},
 };
 
 const URLView::LinkKind& URLView::webKind = linkKinds[1];
 
-const URLView::FileKind URLView::bookmarkFile = {"application/x-vnd.Be-bookmark", "bookmark",
+const URLView::FileKind URLView::bookmarkFile = {"application/x-bookmark", "bookmark",
                                                  "META:title", "META:url"};
 const URLView::FileKind URLView::personFile = {"application/x-person", "person", "META:name",
                                                "META:email"};
@@ -104,11 +104,19 @@ bool IsPlainLeaf(const char* name)
          std::strchr(name, '/') == nullptr;
 }
 
-// Whether fd is open on the regular file that stat described.
+// A regular file with no name but this one: a hard link shares its
+// attributes with a file in any other folder.
+bool IsSoleRegularFile(const struct stat& file)
+{
+  return S_ISREG(file.st_mode) && file.st_nlink == 1;
+}
+
+// Whether fd is open on the file that stat described, still a sole
+// regular file.
 bool IsSameFile(int fd, const struct stat& expected)
 {
   struct stat opened = {};
-  return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == expected.st_dev &&
+  return fstat(fd, &opened) == 0 && IsSoleRegularFile(opened) && opened.st_dev == expected.st_dev &&
          opened.st_ino == expected.st_ino;
 }
 
@@ -398,7 +406,7 @@ BPopUpMenu* URLView::CreatePopupMenu()
     mimeType = "text/x-email";
     prefix = "Send e-mail to this address using ";
   } else if (IsFTPLink()) {
-    mimeType = "application/x-vnd.Be.URL.ftp";
+    mimeType = "x-scheme-handler/ftp";
     prefix = "Connect to this server using ";
   }
   entry_ref app;
@@ -468,13 +476,13 @@ BMessage URLView::GetDragMessage() const
   const bool person = IsEmailLink();
   const FileKind& kind = person ? personFile : bookmarkFile;
   BMessage message(B_MIME_TYPE);
-  (void)message.AddInt32("be:actions", static_cast<int32>(B_COPY_TARGET));
-  (void)message.AddString("be:types", "application/octet-stream");
-  (void)message.AddString("be:filetypes", kind.type);
-  (void)message.AddString("be:type_descriptions", kind.description);
-  (void)message.AddString("be:clip_name", Text());
+  (void)message.AddInt32("drag:actions", static_cast<int32>(B_COPY_TARGET));
+  (void)message.AddString("drag:types", "application/octet-stream");
+  (void)message.AddString("drag:filetypes", kind.type);
+  (void)message.AddString("drag:type_descriptions", kind.description);
+  (void)message.AddString("drag:clip_name", Text());
   if (!person)
-    (void)message.AddString("be:url", url->String());
+    (void)message.AddString("drag:url", url->String());
   const BString text = GetImportantURL();
   (void)message.AddData("text/plain", B_MIME_TYPE, text.String(), text.Length() + 1, true);
   return message;
@@ -587,7 +595,7 @@ void URLView::WriteFile(const BString* path, const FileKind& kind, const BString
   // Every opening must find the regular file that is there now, so that a
   // link put in its place writes nothing anywhere.
   struct stat there = {};
-  if (lstat(path->String(), &there) != 0 || !S_ISREG(there.st_mode))
+  if (lstat(path->String(), &there) != 0 || !IsSoleRegularFile(there))
     return;
   {
     BFile file(path->String(), B_WRITE_ONLY);

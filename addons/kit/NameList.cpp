@@ -1,5 +1,8 @@
 #include "NameList.h"
 
+#include "AddOnLog.h"
+#include "FileText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -62,9 +65,13 @@ bool MakeFolders(const std::string& path)
 // false for one that cannot be read or is no list.
 bool ReadList(const std::string& path, std::vector<std::string>& names)
 {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.value < 0)
-    return errno == ENOENT;
+  Descriptor file(OpenForReading(path));
+  if (file.value < 0) {
+    if (errno == ENOENT)
+      return true;
+    LogOnce("the name list " + path + " is ignored: " + OpenFailure(errno));
+    return false;
+  }
   std::string text;
   char chunk[4096];
   for (;;) {
@@ -110,9 +117,12 @@ bool WriteList(const std::string& path, int folder, const std::vector<std::strin
   for (const std::string& name : names)
     text += name + '\n';
   const std::string scratch = path + ".new";
+  // Whatever a crash or another hand left under the scratch name goes
+  // first: opening a FIFO there to write would wait for a reader.
+  (void)unlink(scratch.c_str());
   bool written;
   {
-    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     written = file.value >= 0 && WriteAll(file.value, text) && fsync(file.value) == 0;
   }
   if (!written || rename(scratch.c_str(), path.c_str()) != 0) {

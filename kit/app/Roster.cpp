@@ -37,8 +37,6 @@ std::vector<const char*> HandlerTypes(const char* mimeType)
     return {"x-scheme-handler/http", "text/html"};
   if (g_ascii_strcasecmp(mimeType, "text/x-email") == 0)
     return {"x-scheme-handler/mailto"};
-  if (g_ascii_strcasecmp(mimeType, "application/x-vnd.Be.URL.ftp") == 0)
-    return {"x-scheme-handler/ftp"};
   return {mimeType};
 }
 

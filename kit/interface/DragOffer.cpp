@@ -14,7 +14,7 @@ namespace {
 bool OffersCopyTarget(const BMessage& message)
 {
   int32 action = 0;
-  for (int32 i = 0; message.FindInt32("be:actions", i, &action) == B_OK; ++i) {
+  for (int32 i = 0; message.FindInt32("drag:actions", i, &action) == B_OK; ++i) {
     if (static_cast<uint32>(action) == B_COPY_TARGET)
       return true;
   }
@@ -74,7 +74,7 @@ DragOffer MakeDragOffer(const BMessage& message, BBitmap* image, drawing_mode mo
 {
   DragOffer offer;
   const char* name = nullptr;
-  if (OffersCopyTarget(message) && message.FindString("be:clip_name", &name) == B_OK)
+  if (OffersCopyTarget(message) && message.FindString("drag:clip_name", &name) == B_OK)
     offer.fileName = name;
   if (image != nullptr && image->IsValid() && image->Lock()) {
     CopyPixels(*image, mode, &offer);

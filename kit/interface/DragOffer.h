@@ -11,8 +11,8 @@
 class BBitmap;
 class BMessage;
 
-// A message that negotiates with B_COPY_TARGET among its "be:actions" is
-// offered as a file named by its "be:clip_name"; any other offers nothing a
+// A message that negotiates with B_COPY_TARGET among its "drag:actions" is
+// offered as a file named by its "drag:clip_name"; any other offers nothing a
 // target can take. The image's pixels follow the drawing mode: B_OP_ALPHA
 // keeps each pixel's alpha, B_OP_COPY makes them all opaque, and the other
 // modes leave out the pixels of B_TRANSPARENT_COLOR. offset, the point of

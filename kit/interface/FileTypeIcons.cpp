@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char bookmarkType[] = "application/x-vnd.be-bookmark";
+constexpr char bookmarkType[] = "application/x-bookmark";
 constexpr char personType[] = "application/x-person";
 
 struct SurfaceDeleter {

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr float kDefaultSize = 12;
+// The size the program's fixed layouts are drawn for: at 10 pixels the
+// About window's text fits its box and a link's letters fit its view.
+constexpr float kDefaultSize = 10;
 
 void CopyName(char* into, const char* name)
 {

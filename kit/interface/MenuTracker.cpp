@@ -59,7 +59,7 @@ void MenuTracker::MessageReceived(BMessage* message)
     return;
   case B_MOUSE_MOVED: {
     bool exited = false;
-    if (located && message->FindBool("be:window_exited", &exited) != B_OK)
+    if (located && message->FindBool("window_exited", &exited) != B_OK)
       OnMoved(where);
     return;
   }
@@ -73,7 +73,7 @@ void MenuTracker::MessageReceived(BMessage* message)
     return;
   case B_MOUSE_WHEEL_CHANGED: {
     float delta = 0;
-    if (message->FindFloat("be:wheel_delta_y", &delta) == B_OK)
+    if (message->FindFloat("wheel_delta_y", &delta) == B_OK)
       OnWheel(where, located, delta);
     return;
   }

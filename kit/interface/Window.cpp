@@ -316,7 +316,7 @@ void BWindow::HandleMouse(BMessage* message)
     return;
   (void)message->FindInt32("buttons", &buttons);
   bool exited = false;
-  (void)message->FindBool("be:window_exited", &exited);
+  (void)message->FindBool("window_exited", &exited);
   // Leaving the window tells no position: the last one stands.
   if (exited)
     where = lastPointer;

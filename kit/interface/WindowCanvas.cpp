@@ -273,12 +273,12 @@ void WindowCanvas::DeliverInput(const InputEvent& event)
     if (event.kind == InputEvent::Kind::MouseDown)
       add(message.AddInt32("clicks", event.clicks));
     if (event.kind == InputEvent::Kind::MouseExited)
-      add(message.AddBool("be:window_exited", true));
+      add(message.AddBool("window_exited", true));
     break;
   case InputEvent::Kind::MouseWheel:
     message.what = B_MOUSE_WHEEL_CHANGED;
-    add(message.AddFloat("be:wheel_delta_x", event.wheelX));
-    add(message.AddFloat("be:wheel_delta_y", event.wheelY));
+    add(message.AddFloat("wheel_delta_x", event.wheelX));
+    add(message.AddFloat("wheel_delta_y", event.wheelY));
     add(message.AddPoint("where", event.where));
     add(message.AddPoint("screen_where", event.screenWhere));
     add(message.AddInt32("modifiers", event.modifiers));

@@ -4,6 +4,8 @@
 #include <NameList.h>
 #include <TextScan.h>
 
+#include "FinishesInTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -162,10 +164,21 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
   // Rewritten in place, as the kernel regenerates its text on each read.
   WriteFile(path, "second 22\n");
   EXPECT_EQ(file.Read(), "second 22\n");
-  // Grown past the buffer (four times the first text, at least 16 bytes):
-  // only whole lines come back.
-  WriteFile(path, "line one\nline two\nline three\nline four\n");
-  EXPECT_EQ(file.Read(), "line one\nline two\nline three\n");
+  // Grown past the buffer (four times the first text, at least 16 bytes),
+  // as a host's table of interfaces grows: read again into a larger one.
+  const std::string grown = "line one\nline two\nline three\nline four\n";
+  WriteFile(path, grown);
+  EXPECT_EQ(file.Read(), grown);
+  // Past the largest buffer: only whole lines come back.
+  std::string huge;
+  while (huge.size() <= KeptOpenFile::largestCapacity)
+    huge += "a line of the table that never ends\n";
+  WriteFile(path, huge);
+  const std::string_view cut = file.Read();
+  EXPECT_GT(cut.size(), KeptOpenFile::largestCapacity - 64);
+  EXPECT_LE(cut.size(), KeptOpenFile::largestCapacity);
+  EXPECT_EQ(cut.back(), '\n');
+  EXPECT_EQ(huge.compare(0, cut.size(), cut), 0);
 
   KeptOpenFile missing((scratch.path / "gone").string());
   EXPECT_FALSE(missing.IsOpen());
@@ -173,6 +186,62 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
   KeptOpenFile moved = std::move(file);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(moved.IsOpen());
+}
+
+// Every object of an add-on reads its files through one descriptor per
+// path, however many there are: the program keeps one per chart for good.
+TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
+{
+  ScratchFolder scratch;
+  const fs::path path = scratch.path / "meminfo";
+  WriteFile(path, "MemTotal: 1 kB\n");
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = descriptors();
+  {
+    std::vector<KeptOpenFile> readers;
+    for (int i = 0; i < 200; ++i)
+      readers.emplace_back(path.string());
+    EXPECT_EQ(descriptors(), before + 1);
+    EXPECT_EQ(readers.back().Read(), "MemTotal: 1 kB\n");
+    // A file put in the path's place is another file: a reader made now
+    // opens it, and those made before go on reading theirs.
+    WriteFile(scratch.path / "new", "MemTotal: 2 kB\n");
+    fs::rename(scratch.path / "new", path);
+    KeptOpenFile later(path.string());
+    EXPECT_EQ(later.Read(), "MemTotal: 2 kB\n");
+    EXPECT_EQ(readers.front().Read(), "MemTotal: 1 kB\n");
+    EXPECT_EQ(descriptors(), before + 2);
+  }
+  EXPECT_EQ(descriptors(), before) << "the last reader closes the file";
+}
+
+// A FIFO where a kernel file is expected would hold an open for reading
+// until something writes to it; devices and sockets are no text either.
+TEST(KeptOpenFile, OnlyRegularFilesAreOpenedAndNothingWaits)
+{
+  ScratchFolder scratch;
+  const fs::path fifo = scratch.path / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(scratch.path / "folder");
+  for (const fs::path& path : {fifo, scratch.path / "folder", fs::path("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(FinishesWithin(5, [&] {
+      return !KeptOpenFile(path.string()).IsOpen() && !ReadSmallFile(path.string());
+    }));
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
+  EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
+  EXPECT_FALSE(KeptOpenFile((scratch.path / "missing").string()).IsOpen());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "Vantler: add-on addon_kit_tests: cannot read " + fifo.string() +
+                    ": not a regular file\n")
+    << "once, and nothing for a file that is not there";
+  // The kernel's own files are regular files.
+  EXPECT_FALSE(KeptOpenFile("/proc/self/status").Read().empty());
+  EXPECT_TRUE(ReadSmallFile("/proc/sys/kernel/pid_max"));
 }
 
 TEST(FileText, ReadsSmallFilesAndFolders)
@@ -206,6 +275,30 @@ TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)
   EXPECT_FALSE(fs::exists(state.List("Network").string() + ".new")) << "the scratch file stayed";
   EXPECT_EQ(fs::status(state.List("Disk").parent_path()).permissions() & fs::perms::all,
             fs::perms::owner_all);
+}
+
+// Something other than a file at the list's name is no list of ours: it is
+// ignored, said once, and left alone; one at the scratch file's name is
+// replaced.
+TEST(NameList, AListThatIsNoRegularFileIsIgnoredWithoutWaiting)
+{
+  const Names live{"eth0", "lo"};
+  StateHome state;
+  fs::create_directories(state.List("Network").parent_path());
+  ASSERT_EQ(mkfifo(state.List("Network").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((state.List("Disk").string() + ".new").c_str(), 0600), 0);
+  EXPECT_TRUE(FinishesWithin(5, [&] {
+    return NameList::Merge("Network", live) == live && NameList::Merge("Disk", live) == live;
+  }));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(NameList::Merge("Network", live), live);
+  EXPECT_EQ(NameList::Merge("Network", live), live);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vantler: add-on addon_kit_tests: the name list " + state.List("Network").string() +
+              " is ignored: not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(state.List("Network")));
+  EXPECT_EQ(ReadFile(state.List("Disk")), "eth0\nlo\n");
+  EXPECT_FALSE(fs::exists(state.List("Disk").string() + ".new"));
 }
 
 TEST(NameList, AFullListOffersNoNewNames)

@@ -41,7 +41,7 @@ protected:
   }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-about"};
+  BApplication app{"application/x.vnd.test-about"};
 };
 
 TEST_F(AboutTest, OpensModalAndFixedAtTheFramesTopLeft)
@@ -104,6 +104,14 @@ TEST_F(AboutTest, ViewsWhereTheyBelong)
     EXPECT_TRUE(text->IsStylable());
     EXPECT_TRUE(std::string(text->Text()).starts_with("Welcome to Vantler 0.6b\n\nThis program"));
     EXPECT_TRUE(std::string(text->Text()).ends_with("better for you."));
+    // At the plain font's 10 pixels the whole text fits its rectangle:
+    // twelve lines, the last paragraph too.
+    EXPECT_EQ(text->CountLines(), 12);
+    EXPECT_LE(text->TextHeight(0, text->CountLines() - 1), text->TextRect().Height() + 1);
+    EXPECT_NE(std::string(text->Text())
+                .find("\n\nThis program is my first real Linux application that I feel adds "
+                      "cool functionality that didn't exist for Linux yet.\nIt is, of course"),
+              std::string::npos);
     // Only the welcome line is bold at 14.
     BFont font;
     text->GetFontAndColor(0, &font);
@@ -149,7 +157,7 @@ TEST_F(AboutTest, PixelsOfStripBackgroundAndLinks)
   EXPECT_EQ(frame.At(30, 229), 0xb8b8b8u);
   EXPECT_EQ(frame.At(31, 3), 0xd8d8d8u);
   EXPECT_EQ(frame.At(349, 229), 0xd8d8d8u);
-  for (int32 x : {41 + 5, 41 + 100, 31 + 160 + 5, 31 + 160 + 100}) {
+  for (int32 x : {41 + 5, 41 + 80, 31 + 160 + 5, 31 + 160 + 80}) {
     SCOPED_TRACE(x);
     EXPECT_EQ(frame.At(x, underline), 0x0000ffu);
   }

@@ -170,14 +170,15 @@ public:
   void Touch(const fs::path& path) const { std::ofstream{path}; }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-link-menu"};
+  BApplication app{"application/x.vnd.test-link-menu"};
   Trace trace;
   std::string title = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   RecordingWindow* window = nullptr;
   URLView* view = nullptr;
   int32 id = 0;
   fs::path folder;
-  const BPoint onText{5, 5};
+  // Low enough on the text that the menu's move 6 pixels up stays on it.
+  const BPoint onText{5, 7};
 };
 
 TEST_F(LinkTest, TheMenuNamesThePreferredProgramForTheKindOfLink)
@@ -310,13 +311,13 @@ TEST_F(LinkTest, TheDragMessageOffersABookmarkOrAPerson)
     const char* url;
     const char* fileType;
     const char* description;
-    const char* beUrl; // null: none
+    const char* dragUrl; // null: none
     const char* text;
   };
   const Case cases[] = {
-      {"http://vantler.example.org/", "application/x-vnd.Be-bookmark", "bookmark",
+      {"http://vantler.example.org/", "application/x-bookmark", "bookmark",
        "http://vantler.example.org/", "http://vantler.example.org/"},
-      {"ftp://ftp.example.org/", "application/x-vnd.Be-bookmark", "bookmark",
+      {"ftp://ftp.example.org/", "application/x-bookmark", "bookmark",
        "ftp://ftp.example.org/", "ftp://ftp.example.org/"},
       {"mailto:someone@example.org", "application/x-person", "person", nullptr,
        "someone@example.org"},
@@ -326,8 +327,8 @@ TEST_F(LinkTest, TheDragMessageOffersABookmarkOrAPerson)
     const URLView link(BRect(0, 0, 99, 10), "link", "The label", c.url);
     const BMessage message = link.GetDragMessage();
     EXPECT_EQ(message.what, B_MIME_TYPE);
-    const char* order[] = {"be:actions", "be:types", "be:filetypes", "be:type_descriptions",
-                           "be:clip_name"};
+    const char* order[] = {"drag:actions", "drag:types", "drag:filetypes", "drag:type_descriptions",
+                           "drag:clip_name"};
     for (int32 i = 0; i < 5; ++i) {
       const char* name = nullptr;
       type_code type = 0;
@@ -335,20 +336,20 @@ TEST_F(LinkTest, TheDragMessageOffersABookmarkOrAPerson)
       EXPECT_STREQ(name, order[i]);
     }
     int32 action = 0;
-    ASSERT_EQ(message.FindInt32("be:actions", &action), B_OK);
+    ASSERT_EQ(message.FindInt32("drag:actions", &action), B_OK);
     EXPECT_EQ(static_cast<uint32>(action), B_COPY_TARGET);
     BString text;
-    ASSERT_EQ(message.FindString("be:types", &text), B_OK);
+    ASSERT_EQ(message.FindString("drag:types", &text), B_OK);
     EXPECT_STREQ(text.String(), "application/octet-stream");
-    ASSERT_EQ(message.FindString("be:filetypes", &text), B_OK);
+    ASSERT_EQ(message.FindString("drag:filetypes", &text), B_OK);
     EXPECT_STREQ(text.String(), c.fileType);
-    ASSERT_EQ(message.FindString("be:type_descriptions", &text), B_OK);
+    ASSERT_EQ(message.FindString("drag:type_descriptions", &text), B_OK);
     EXPECT_STREQ(text.String(), c.description);
-    ASSERT_EQ(message.FindString("be:clip_name", &text), B_OK);
+    ASSERT_EQ(message.FindString("drag:clip_name", &text), B_OK);
     EXPECT_STREQ(text.String(), "The label");
-    EXPECT_EQ(message.FindString("be:url", &text) == B_OK, c.beUrl != nullptr);
-    if (c.beUrl != nullptr) {
-      EXPECT_STREQ(text.String(), c.beUrl);
+    EXPECT_EQ(message.FindString("drag:url", &text) == B_OK, c.dragUrl != nullptr);
+    if (c.dragUrl != nullptr) {
+      EXPECT_STREQ(text.String(), c.dragUrl);
     }
     const void* bytes = nullptr;
     ssize_t size = 0;
@@ -449,11 +450,11 @@ TEST_F(LinkTest, TheRepliedFileBecomesABookmarkOrAPerson)
   };
   const Case cases[] = {
       {"http://vantler.example.org/page",
-       {{"user.mime_type", "application/x-vnd.Be-bookmark"},
+       {{"user.mime_type", "application/x-bookmark"},
         {"user.META:title", WithNul("Visit my webpage")},
         {"user.META:url", WithNul("http://vantler.example.org/page")}}},
       {"ftp://ftp.example.org/",
-       {{"user.mime_type", "application/x-vnd.Be-bookmark"},
+       {{"user.mime_type", "application/x-bookmark"},
         {"user.META:title", WithNul("Visit my webpage")},
         {"user.META:url", WithNul("ftp://ftp.example.org/")}}},
       {"mailto:someone@example.org",
@@ -501,6 +502,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
   fs::create_directory(folder / "sub");
   Touch(folder / "outside target");
   fs::create_symlink(folder / "outside target", folder / "link");
+  fs::create_hard_link(folder / "outside target", folder / "sub" / "hard link");
   const fs::path parent = folder.parent_path();
   struct Case {
     const char* why;
@@ -519,6 +521,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
       {"a name with a slash", sub.c_str(), "../there", B_COPY_TARGET},
       {"a symbolic link", folder.c_str(), "link", B_COPY_TARGET},
       {"a folder", folder.c_str(), "sub", B_COPY_TARGET},
+      {"a hard link", sub.c_str(), "hard link", B_COPY_TARGET},
       {"no folder", nullptr, "there", B_COPY_TARGET},
   };
   for (const Case& c : cases) {

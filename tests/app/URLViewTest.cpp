@@ -121,15 +121,16 @@ public:
   }
 
   HeadlessDisplay display;
-  BApplication app{"application/x-vnd.test-link"};
+  BApplication app{"application/x.vnd.test-link"};
   Trace trace;
   std::string title = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   RecordingWindow* window = nullptr;
   URLView* view = nullptr;
   int32 id = 0;
-  // On the text, and off it to the right of the label's end.
-  const BPoint onText{5, 5};
-  const BPoint pastText{140, 5};
+  // On the text (low enough that the context menu's move 6 pixels up stays
+  // on it), and off it to the right of the label's end.
+  const BPoint onText{5, 7};
+  const BPoint pastText{140, 7};
   const BPoint outside{5, 30};
 };
 
@@ -422,26 +423,27 @@ TEST(Link, KindsAndTheImportantPartOfALink)
   }
 }
 
-// In the view's font, DejaVu Sans at 12 pixels: ascent 12, descent 3.
+// In the view's font, DejaVu Sans at 10 pixels: ascent 10, descent 3.
 TEST(Link, TextAndUrlRectanglesFollowTheFontAndTheUnderline)
 {
   URLView view(BRect(10, 20, 159, 30), "link", "Visit my webpage", "http://vantler.example.org/");
   font_height height;
   view.GetFontHeight(&height);
-  ASSERT_EQ(height.ascent, 12);
+  ASSERT_EQ(height.ascent, 10);
   ASSERT_EQ(height.descent, 3);
   const float label = view.StringWidth("Visit my webpage");
   const float link = view.StringWidth("http://vantler.example.org/");
-  EXPECT_EQ(label, 107);
-  EXPECT_EQ(link, 162);
-  EXPECT_EQ(view.GetTextRect(), BRect(0, -2, 107, 9));
-  EXPECT_EQ(view.GetURLRect(), BRect(0, -2, 162, 9));
+  EXPECT_EQ(label, 88);
+  EXPECT_EQ(link, 131);
+  // In a view 11 pixels high the text's top is the view's top.
+  EXPECT_EQ(view.GetTextRect(), BRect(0, 0, 88, 9));
+  EXPECT_EQ(view.GetURLRect(), BRect(0, 0, 131, 9));
   view.SetUnderlineThickness(3);
-  EXPECT_EQ(view.GetTextRect(), BRect(0, -4, 107, 9));
+  EXPECT_EQ(view.GetTextRect(), BRect(0, -2, 88, 9));
 
   const URLView empty(BRect(0, 0, 99, 10), "link", "", "");
-  EXPECT_EQ(empty.GetTextRect(), BRect(0, -2, 0, 9));
-  EXPECT_EQ(empty.GetURLRect(), BRect(0, -2, 0, 9));
+  EXPECT_EQ(empty.GetTextRect(), BRect(0, 0, 0, 9));
+  EXPECT_EQ(empty.GetURLRect(), BRect(0, 0, 0, 9));
 }
 
 } // namespace

@@ -122,7 +122,7 @@ public:
 
 class SmokeApp : public BApplication {
 public:
-  SmokeApp() : BApplication("application/x-vnd.vantler-menus-smoke") {}
+  SmokeApp() : BApplication("application/x.vnd.vantler-menus-smoke") {}
   void ReadyToRun() override
   {
     auto* window = new SmokeWindow;

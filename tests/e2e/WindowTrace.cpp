@@ -129,7 +129,7 @@ int main(int argc, char** argv)
   }
   const BRect frame(std::strtof(argv[1], nullptr), std::strtof(argv[2], nullptr),
                     std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
-  BApplication app("application/x-vnd.vantler-window-trace");
+  BApplication app("application/x.vnd.vantler-window-trace");
   auto* window = new TraceWindow(frame);
   window->Show();
   app.Run();

@@ -242,7 +242,7 @@ for fm in "${managers[@]}"; do
   sleep 1
   [[ -z "$(ls -A "$folder")" ]] || fail "a drag ended by Escape wrote $(ls -A "$folder")"
   drag_link $web_x 900 250
-  expect_link_file "$folder/Visit my webpage" application/x-vnd.Be-bookmark \
+  expect_link_file "$folder/Visit my webpage" application/x-bookmark \
     META:title META:url "Visit my webpage" "$home_page"
   shoot "link-drop-$fm"
   drag_link $mail_x 950 300

@@ -19,8 +19,8 @@ struct app_info {
 // The programs the desktop prefers are its default handlers (mimeapps.list
 // and the desktop entries, as GIO reads them). The kinds of link map to the
 // handler of their URI scheme: "text/html" to http's, falling back to the
-// handler of "text/html" itself, "text/x-email" to mailto's and
-// "application/x-vnd.Be.URL.ftp" to ftp's; any other MIME type to its own
+// handler of "text/html" itself, and "text/x-email" to mailto's; any other
+// MIME type (an ftp link's "x-scheme-handler/ftp" among them) to its own
 // handler. A handler that cannot be given URIs counts as none.
 //
 // Any thread.

@@ -11,12 +11,6 @@
 
 namespace {
 
-// In the order of X11Clipboard::Atom.
-constexpr std::array<const char*, 8> atomNames = {
-    "CLIPBOARD", "TARGETS",           "TIMESTAMP",    "UTF8_STRING",
-    "TEXT",      "text/plain;charset=utf-8", "CLIPBOARD_MANAGER", "SAVE_TARGETS",
-};
-
 // How long a clipboard manager may take to copy our text at the end.
 constexpr bigtime_t handOverTime = 2000000;
 
@@ -44,10 +38,11 @@ std::string Latin1(const BString& text)
 
 } // namespace
 
-void X11Clipboard::Open(xcb_connection_t* newConnection, const xcb_screen_t* screen)
+void X11Clipboard::Open(xcb_connection_t* newConnection, const xcb_screen_t* screen,
+                        const X11Atoms& newAtoms)
 {
   connection = newConnection;
-  atoms = InternAtomList(connection, atomNames);
+  atoms = newAtoms;
   window = xcb_generate_id(connection);
   const uint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,

@@ -9,16 +9,18 @@
 // Display thread only. The selection is owned by a window of its own, so
 // that it outlives every window the program shows.
 
-#include <array>
 #include <memory>
 
 #include <xcb/xcb.h>
 
 #include <String.h>
 
+#include "X11Atoms.h"
+
 class X11Clipboard {
 public:
-  void Open(xcb_connection_t* connection, const xcb_screen_t* screen);
+  // atoms are interned already.
+  void Open(xcb_connection_t* connection, const xcb_screen_t* screen, const X11Atoms& atoms);
   // Hands the text to a clipboard manager, waiting for it at most a
   // moment, then lets go of the selection.
   void Close();
@@ -32,17 +34,7 @@ public:
   bool Handle(const xcb_generic_event_t* event, bool* lost);
 
 private:
-  enum Atom : size_t {
-    CLIPBOARD,
-    TARGETS,
-    TIMESTAMP,
-    UTF8_STRING,
-    TEXT,
-    TEXT_PLAIN_UTF8,
-    CLIPBOARD_MANAGER,
-    SAVE_TARGETS,
-    AtomCount,
-  };
+  using enum X11Atom;
 
   void Answer(const xcb_selection_request_event_t* request);
   // Puts what target asks for into property of requestor: false when we
@@ -51,7 +43,7 @@ private:
 
   xcb_connection_t* connection = nullptr;
   xcb_window_t window = 0;
-  std::array<xcb_atom_t, AtomCount> atoms = {};
+  X11Atoms atoms;
   std::shared_ptr<const BString> text;
   bool owned = false;
   xcb_timestamp_t ownedSince = 0;

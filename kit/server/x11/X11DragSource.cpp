@@ -47,15 +47,11 @@ xcb_visualid_t FindArgbVisual(const xcb_screen_t* screen)
 } // namespace
 
 void X11DragSource::Open(xcb_connection_t* newConnection, const xcb_screen_t* newScreen,
-                         int screenNumber)
+                         const X11Atoms& newAtoms)
 {
   connection = newConnection;
   screen = newScreen;
-  const std::string compositing = "_NET_WM_CM_S" + std::to_string(screenNumber);
-  atoms = InternAtomList<AtomCount>(
-      connection, {"XdndAware", "XdndProxy", "XdndEnter", "XdndPosition", "XdndStatus",
-                   "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy",
-                   "XdndDirectSave0", "text/plain", "TARGETS", compositing.c_str()});
+  atoms = newAtoms;
   source = xcb_generate_id(connection);
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, source, screen->root, -1, -1, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -343,7 +339,7 @@ void X11DragSource::ShowImage(const DragOffer& offer, BPoint root)
   const auto height = static_cast<uint16>(std::min(offer.height, 4096));
   hotSpot = offer.hotSpot;
   Freed<xcb_get_selection_owner_reply_t> compositor{xcb_get_selection_owner_reply(
-      connection, xcb_get_selection_owner(connection, atoms[COMPOSITING]), nullptr)};
+      connection, xcb_get_selection_owner(connection, atoms[_NET_WM_CM_S]), nullptr)};
   // Without a compositing manager alpha shows as black: then the image is
   // cut to its visible pixels and drawn opaque.
   const bool blended = argbVisual != 0 && compositor && compositor->owner != 0;

@@ -12,17 +12,18 @@
 // that vanishes ends its part of the drag, and the errors about its window
 // are the back-end's to pass over.
 
-#include <array>
 #include <limits>
 #include <string>
 
 #include <xcb/xcb.h>
 
 #include "DisplayBackend.h"
+#include "X11Atoms.h"
 
 class X11DragSource {
 public:
-  void Open(xcb_connection_t* connection, const xcb_screen_t* screen, int screenNumber);
+  // atoms are interned already.
+  void Open(xcb_connection_t* connection, const xcb_screen_t* screen, const X11Atoms& atoms);
   void Close();
 
   // Starts a drag with the pointer at root (screen coordinates) and a
@@ -46,23 +47,7 @@ public:
   void CheckDeadline(bigtime_t now);
 
 private:
-  enum Atom : size_t {
-    XdndAware,
-    XdndProxy,
-    XdndEnter,
-    XdndPosition,
-    XdndStatus,
-    XdndLeave,
-    XdndDrop,
-    XdndFinished,
-    XdndSelection,
-    XdndActionCopy,
-    XdndDirectSave0,
-    TEXT_PLAIN,
-    TARGETS,
-    COMPOSITING,
-    AtomCount,
-  };
+  using enum X11Atom;
   enum class State {
     Idle,
     Tracking,      // the button is held
@@ -95,7 +80,7 @@ private:
 
   xcb_connection_t* connection = nullptr;
   const xcb_screen_t* screen = nullptr;
-  std::array<xcb_atom_t, AtomCount> atoms = {};
+  X11Atoms atoms;
   xcb_window_t source = 0; // owns XdndSelection and holds XdndDirectSave0
   xcb_visualid_t argbVisual = 0;
   xcb_colormap_t argbColormap = 0;

@@ -140,7 +140,7 @@ TEST(Application, SignatureMustBeAnApplicationType)
     status_t want;
   } cases[] = {
     {kSignature, B_OK},
-    {"application/x-vnd.Test-App", B_OK},
+    {"application/x.vnd.Test-App", B_OK},
     {"Application/X.Mixed", B_OK},
     {nullptr, B_BAD_VALUE},
     {"", B_BAD_VALUE},

@@ -170,7 +170,7 @@ TEST(RosterChild, DISABLED_EveryHandler)
   EXPECT_EQ(PathOf(ref), (desk / "bin/fake-browser").string());
   ASSERT_EQ(be_roster->FindApp("text/x-email", &ref), B_OK);
   EXPECT_EQ(PathOf(ref), (desk / "bin/fake-mailer").string());
-  EXPECT_EQ(be_roster->FindApp("application/x-vnd.Be.URL.ftp", &ref),
+  EXPECT_EQ(be_roster->FindApp("x-scheme-handler/ftp", &ref),
             B_LAUNCH_FAILED_NO_PREFERRED_APP);
   EXPECT_EQ(be_roster->FindApp("text/html", nullptr), B_BAD_VALUE);
   EXPECT_EQ(be_roster->FindApp(nullptr, &ref), B_BAD_VALUE);
@@ -193,7 +193,7 @@ TEST(RosterChild, DISABLED_EveryHandler)
   EXPECT_EQ(WaitForOutput("fake-mailer"), "mailto:someone@example.org\n");
 
   const char* ftp[] = {"ftp://example.org/"};
-  EXPECT_EQ(be_roster->Launch("application/x-vnd.Be.URL.ftp", 1, ftp),
+  EXPECT_EQ(be_roster->Launch("x-scheme-handler/ftp", 1, ftp),
             B_LAUNCH_FAILED_NO_PREFERRED_APP);
   EXPECT_EQ(be_roster->Launch("text/plain", 1, ftp), B_LAUNCH_FAILED_NO_PREFERRED_APP);
   EXPECT_EQ(be_roster->Launch(nullptr, 1, ftp), B_BAD_VALUE);

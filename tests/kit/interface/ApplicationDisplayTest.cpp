@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kSignature = "application/x-vnd.vantler-display-test";
+constexpr const char* kSignature = "application/x.vnd.vantler-display-test";
 constexpr bigtime_t kAnswerTimeout = 10'000'000;
 
 thread_id Self() { return static_cast<thread_id>(gettid()); }

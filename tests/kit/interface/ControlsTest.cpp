@@ -201,8 +201,8 @@ TEST_F(ControlsTest, TextViewStylesOnlyTheRangeGiven)
     bool bold;
     float size;
   };
-  const Case cases[] = {{0, true, 14}, {welcome - 1, true, 14}, {welcome, false, 12},
-                        {welcome + 1, false, 12}, {welcome + 10, false, 12}};
+  const Case cases[] = {{0, true, 14}, {welcome - 1, true, 14}, {welcome, false, 10},
+                        {welcome + 1, false, 10}, {welcome + 10, false, 10}};
   Locked(window, [&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.offset);

@@ -46,7 +46,7 @@ int32 Opaque(const BBitmap& icon, icon_size which)
 
 TEST(FileTypeIcon, TheKitDrawsBookmarksAndPeople)
 {
-  for (const char* type : {"application/x-vnd.Be-bookmark", "application/x-person"}) {
+  for (const char* type : {"application/x-bookmark", "application/x-person"}) {
     for (icon_size which : {B_MINI_ICON, B_LARGE_ICON}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(which));
       BBitmap icon(BRect(0, 0, which - 1, which - 1), B_CMAP8);

@@ -19,14 +19,14 @@ TEST(NodeInfo, SetTypeWritesTheMimeTypeAttributeWithoutANul)
   folder.File("bookmark");
   BFile file((folder / "bookmark").c_str(), B_WRITE_ONLY);
   BNodeInfo info(&file);
-  ASSERT_EQ(info.SetType("application/x-vnd.Be-bookmark"), B_OK);
+  ASSERT_EQ(info.SetType("application/x-bookmark"), B_OK);
   char stored[64] = {};
   const ssize_t size =
       getxattr((folder / "bookmark").c_str(), "user.mime_type", stored, sizeof stored);
-  EXPECT_EQ(std::string(stored, static_cast<size_t>(size)), "application/x-vnd.Be-bookmark");
+  EXPECT_EQ(std::string(stored, static_cast<size_t>(size)), "application/x-bookmark");
   char type[B_MIME_TYPE_LENGTH];
   ASSERT_EQ(info.GetType(type), B_OK);
-  EXPECT_STREQ(type, "application/x-vnd.Be-bookmark");
+  EXPECT_STREQ(type, "application/x-bookmark");
 
   EXPECT_EQ(info.SetType("no type"), B_BAD_VALUE);
   EXPECT_EQ(info.SetType(nullptr), B_BAD_VALUE);

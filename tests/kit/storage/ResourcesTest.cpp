@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kElfType[] = "application/x-vnd.Be-elfexecutable";
+constexpr char kElfType[] = "application/x-executable";
 
 std::vector<char> Contents(const std::string& path)
 {
