@@ -212,7 +212,13 @@ void TarvoWin::GetMonitorEntries()
 void TarvoWin::ScanFolder(BDirectory& folder)
 {
   (void)folder.Rewind();
-  while (folder.GetNextEntry(addonEntry.get(), false) == B_OK) {
+  for (bool first = true; folder.GetNextEntry(addonEntry.get(), false) == B_OK; first = false) {
+    // A folder reached under a second name is not scanned again: installed
+    // under /usr/local, the folder beside the program is the machine's.
+    entry_ref ref;
+    if (first && addonEntry->GetRef(&ref) == B_OK &&
+        !scannedFolders.emplace(ref.device, ref.directory).second)
+      return;
     BPath path;
     if (addonEntry->GetPath(&path) == B_OK)
       ScanAddOn(path.Path());

@@ -11,8 +11,12 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <AddOnImage.h>
 #include <Roster.h>
@@ -103,4 +107,6 @@ private:
   AddOnPlaces places;
   // The leaf names listed so far, and the paths they came from.
   std::map<std::string, std::string> listedLeaves;
+  // The folders scanned so far, by device and inode.
+  std::set<std::pair<dev_t, ino_t>> scannedFolders;
 };

@@ -893,13 +893,14 @@ TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
   const std::string start = "TarvoWin::TarvoWin()\n";
   const std::string newer = "built against add-on contract version 2, this program takes version 1";
   const Case cases[] = {
-    {"the folder beside the program, then the others in turn",
+    {"the folder beside the program, then the others in turn, each once",
      {{"add-ons/Tangle", "Tangle"}, {"add-ons/ThreeInfos", "ThreeInfos"},
       {"machine/ContractVersion0", "ContractVersion0"},
       {"machine/ContractVersion2", "ContractVersion2"},
       {"machine/ThreeInfos", "ZeroInfos"}, {"machine/TwoCategories", "TwoCategories"},
       {"user/ContractVersion1", "ContractVersion1"}, {"user/Tangle", "TwoCategories"}},
-     {"folder machine", "folder missing", "folder user"},
+     // The folder beside the program, named again, is not scanned twice.
+     {"folder machine", "folder missing", "folder ./add-ons", "folder user"},
      // A newer add-on takes the place of TwoCategories after the scan, and
      // the chart loads it from the machine's folder and does not call it.
      {"ADD 7", "rename ../machine/ContractVersion2 ../machine/TwoCategories", "ADD 4"},
