@@ -239,11 +239,13 @@ void URLView::Draw(BRect)
 {
   const BRect r = Bounds();
   const float baseline = Baseline();
+  MovePenTo(r.left, baseline);
+  DrawString(Text());
+  // After the text, whose smoothed edges reaching down to it would show the
+  // low colour.
   FillRect(BRect(r.left, baseline + 1, StringWidth(Text()),
                  baseline + static_cast<float>(underlineThickness)),
            B_SOLID_HIGH);
-  MovePenTo(r.left, baseline);
-  DrawString(Text());
 }
 
 void URLView::Redraw()

@@ -118,7 +118,7 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
   if (!folder || !leaf || !IsPlainLeaf(*leaf) || ClimbsUp(*folder))
     return B_BAD_VALUE;
   if (folder->empty())
-    folder = "/";
+    folder->push_back('/');
 
   // The file is made in the folder as it resolves now, every link and "."
   // followed, and the reply names that folder: should a link on the way

@@ -82,6 +82,7 @@ public:
   {
     if (window != nullptr)
       QuitWindow(window);
+    desk.WaitForHandlers();
     fs::remove_all(folder);
   }
 

@@ -320,6 +320,26 @@ TEST_F(MainWindowTest, WindowMenuBarAndStatusBarAsBuilt)
   EXPECT_STREQ(text->Text(), "Changed");
 }
 
+// Of the status bar's border only the top shows: beside its text the
+// window's outer columns and its bottom row are the panel's colour.
+TEST_F(MainWindowTest, StatusBarShowsOnlyTheTopOfItsBorder)
+{
+  Show();
+  ASSERT_TRUE(Settled(window));
+  const HeadlessFrame frame = Headless().FrameOf(serverWindow);
+  const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+  const uint32 grey = (uint32{panel.red} << 16) | (uint32{panel.green} << 8) | panel.blue;
+  const auto top = static_cast<int32>(StatusBarTop());
+  EXPECT_NE(frame.At(350, top), grey);
+  for (int32 y = top + 2; y <= 300; ++y) {
+    SCOPED_TRACE("row " + std::to_string(y));
+    EXPECT_EQ(frame.At(0, y), grey);
+    EXPECT_EQ(frame.At(700, y), grey);
+  }
+  for (int32 x = 0; x <= 700; x += 50)
+    EXPECT_EQ(frame.At(x, 300), grey) << "column " << x;
+}
+
 TEST_F(MainWindowTest, AddingAChartLoadsItsAddOnAgainAndMovesItsRowToRemove)
 {
   Show();

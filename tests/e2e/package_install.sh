@@ -4,9 +4,11 @@
 # with the dependencies between them; lintian finds nothing to warn of (and,
 # in a build without sanitizers, nothing at all but the tags the packages
 # keep on purpose); each holds exactly its install-tree file under /usr; the
-# desktop entry and metadata validate. Unpacked together with dpkg-deb -x
-# into a scratch root, the program runs on a real X server (Xvfb), finds
-# its add-ons beside itself, and "Add" offers the processors.
+# desktop entry and metadata validate; the program's package names its home
+# page and credits what it holds, its manual page names every add-on.
+# Unpacked together with dpkg-deb -x into a scratch root, the program runs
+# on a real X server (Xvfb), finds its add-ons beside itself, and "Add"
+# offers the processors.
 #   package_install.sh BUILD_DIR PATH/TO/cpack PATH/TO/menu_places PATH/TO/wm_close PATH/TO/addon_infos
 # Exit 77 (skipped) when dpkg-deb, lintian or Xvfb is not installed.
 set -euo pipefail
@@ -77,6 +79,16 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work
   fail "the metadata does not validate: $(cat "$work/validate")"
 [[ $("$root/usr/bin/vantler" --version) == "Vantler $version" ]] ||
   fail "--version does not name the package's version"
+# It says where it comes from and credits the JSON library built into the
+# fleet add-on; its manual page names every add-on it ships.
+[[ $(dpkg-deb -f "${debs[0]}" Homepage) == http://* ]] || fail "the package has no Homepage"
+copyright="$root/usr/share/doc/vantler/copyright"
+grep -q '^Source: http://' "$copyright" || fail "the copyright has no Source"
+grep -q 'Niels Lohmann' "$copyright" || fail "the copyright does not credit nlohmann-json"
+manual=$(zcat "$root/usr/share/man/man1/vantler.1.gz")
+for addon in "$root"/usr/lib/vantler/add-ons/*; do
+  grep -qF "($(basename "$addon"))" <<<"$manual" || fail "the manual page leaves out $(basename "$addon")"
+done
 
 # A state folder of the test's own, shared by the program and addon_infos,
 # which lists what the scan finds for the menus' places.

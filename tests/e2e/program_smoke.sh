@@ -6,7 +6,7 @@
 # import), a resize, the help alert, the About window's warning when the
 # desktop has no web browser, and the close box. Then again with Tachlet
 # while a processor is kept busy, with a fake web browser and mailer as the
-# desktop's preferred programs: the About window twice, its links, its
+# desktop's preferred programs: the About window three times (closed by "Wow", Return and Escape), its links, its
 # modal hold on the main window, and "File" > "Quit". Screenshots are kept where
 # SHOTS says.
 #   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close HOME_PAGE CONTACT_EMAIL
@@ -326,6 +326,12 @@ xdotool mousemove "$fx" "$fy" click 1
 sleep 0.3
 xdotool key Return
 wait_for_abouts 0
+# So does Escape.
+open_about
+xdotool mousemove "$fx" "$fy" click 1
+sleep 0.3
+xdotool key Escape
+wait_for_abouts 0
 
 # The help alert and Escape, as before.
 layout "${charts[@]}"
@@ -344,7 +350,7 @@ expect_end
 kill "$busy" 2>/dev/null || true
 wait "$busy" 2>/dev/null || true
 busy=
-[[ $(grep -cxF "AboutWin Constructor" "$work/out") -eq 2 ]] || fail "not two About windows"
+[[ $(grep -cxF "AboutWin Constructor" "$work/out") -eq 3 ]] || fail "not three About windows"
 [[ $(grep -cxF "TarvoWin::QuitRequested()" "$work/out") -eq 2 ]] ||
   fail "\"Quit\" did not ask the window twice, by the command and by the application"
 echo "PASS"
