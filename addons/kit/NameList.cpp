@@ -2,11 +2,14 @@
 
 #include "AddOnLog.h"
 #include "FileText.h"
+#include "NameText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -31,10 +34,6 @@ struct Descriptor {
   int value;
 };
 
-bool Offerable(const std::string& name)
-{
-  return !name.empty() && name.find('\n') == std::string::npos;
-}
 
 std::string StateFolder()
 {
@@ -88,10 +87,14 @@ bool ReadList(const std::string& path, std::vector<std::string>& names)
   }
   if (text.find('\0') != std::string::npos || (!text.empty() && text.back() != '\n'))
     return false;
+  // Anyone may have written the file: its names are cleaned as live ones
+  // are, and a name that cleaning made a copy of another keeps no place.
+  std::unordered_set<std::string> seen;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
-    if (end > start)
-      names.push_back(text.substr(start, end - start));
+    std::string name = CleanName(std::string_view(text).substr(start, end - start));
+    if (!name.empty() && seen.insert(name).second)
+      names.push_back(std::move(name));
     start = end + 1;
   }
   return names.size() <= NameList::largestList;
@@ -148,9 +151,10 @@ std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::
 {
   std::vector<std::string> offered;
   std::unordered_set<std::string> seen;
-  for (const std::string& name : live) {
-    if (offered.size() < largestList && Offerable(name) && seen.insert(name).second)
-      offered.push_back(name);
+  for (const std::string& raw : live) {
+    std::string name = CleanName(raw);
+    if (offered.size() < largestList && !name.empty() && seen.insert(name).second)
+      offered.push_back(std::move(name));
   }
 
   const std::string path = PathFor(addOn);

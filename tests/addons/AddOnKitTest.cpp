@@ -2,6 +2,7 @@
 #include <FileText.h>
 #include <KeptOpenFile.h>
 #include <NameList.h>
+#include <NameText.h>
 #include <TextScan.h>
 
 #include "FinishesInTime.h"
@@ -133,6 +134,43 @@ TEST(TextScan, ReadsDecimalNumbers)
   EXPECT_EQ(DecimalAfter(pressure, "some avg10="), 1.25);
   EXPECT_EQ(DecimalAfter(pressure, "full avg10="), 0);
   EXPECT_EQ(DecimalAfter(pressure, "avg60="), std::nullopt) << "only at the start of a line";
+}
+
+// Names from outside reach menus, titles and the trace on a terminal.
+TEST(NameText, CleanNamesHoldNoControlsOnlyUtf8AndAtMost256Bytes)
+{
+  const std::string e = "\xC3\xA9";            // é
+  const std::string bad = "\xEF\xBF\xBD";      // U+FFFD
+  std::string accents = "a";
+  for (int i = 0; i < 200; ++i)
+    accents += e;
+  struct Case {
+    const char* why;
+    std::string raw;
+    std::string clean;
+  };
+  const Case cases[] = {
+    {"plain", "eth0", "eth0"},
+    {"UTF-8", "caf" + e, "caf" + e},
+    {"a terminal's title and bell", "\x1b]0;owned\x07" "eth0", "]0;ownedeth0"},
+    {"C0, DEL, tab and line end", "a\tb\x7f" "c\r\nd\x01", "abcd"},
+    {"C1 as UTF-8 (CSI)", "a\xC2\x9B" "31m", "a31m"},
+    {"a stray byte", "a\x9B" "b\xFF", "a" + bad + "b" + bad},
+    {"an overlong slash", "\xC0\xAF", bad + bad},
+    {"a surrogate", "\xED\xA0\x80", bad + bad + bad},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+    {"cut short", "ab\xE2\x82", "ab" + bad + bad},
+    {"long", std::string(300, 'a'), std::string(256, 'a')},
+    {"long, cut at a character", accents, accents.substr(0, 255)},
+    {"nothing left", "\x1b\x07", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CleanName(c.raw), c.clean);
+    EXPECT_EQ(CleanName(c.clean), c.clean) << "cleaning a clean name changes nothing";
+  }
+  EXPECT_EQ(CleanName("abc" + e, 4), "abc");
+  EXPECT_EQ(CleanName(std::string(1 << 20, 'x')).size(), longestName);
 }
 
 TEST(CounterRate, GivesTheChangePerSecondAndZeroOverAReset)
@@ -270,8 +308,9 @@ TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)
   EXPECT_EQ(ReadFile(state.List("Network")), "eth0\nwlan0\nlo\nusb0\n");
   // Nothing live at all: the list still stands.
   EXPECT_EQ(NameList::Merge("Network", {}), (Names{"eth0", "wlan0", "lo", "usb0"}));
-  // Each add-on has a list of its own; names it cannot store are not offered.
-  EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), Names{"vda"});
+  // Each add-on has a list of its own; empty names and copies are not
+  // offered, and a line break is no part of a name.
+  EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), (Names{"vda", "badname"}));
   EXPECT_FALSE(fs::exists(state.List("Network").string() + ".new")) << "the scratch file stayed";
   EXPECT_EQ(fs::status(state.List("Disk").parent_path()).permissions() & fs::perms::all,
             fs::perms::owner_all);
@@ -299,6 +338,18 @@ TEST(NameList, AListThatIsNoRegularFileIsIgnoredWithoutWaiting)
   EXPECT_TRUE(fs::is_fifo(state.List("Network")));
   EXPECT_EQ(ReadFile(state.List("Disk")), "eth0\nlo\n");
   EXPECT_FALSE(fs::exists(state.List("Disk").string() + ".new"));
+}
+
+// A list anyone could have written: its names are cleaned as they are
+// read, and so are the live ones.
+TEST(NameList, NamesAreOfferedClean)
+{
+  StateHome state;
+  fs::create_directories(state.List("Network").parent_path());
+  WriteFile(state.List("Network"), "eth\x1b]0;x\x07" "0\n\x1b\n" + std::string(1000, 'v') + "\neth0\n");
+  EXPECT_EQ(NameList::Merge("Network", {"lo\x07", "wlan\xFF"}),
+            (Names{"eth]0;x0", std::string(256, 'v'), "eth0", "lo", "wlan\xEF\xBF\xBD"}));
+  EXPECT_EQ(NameList::Merge("Disk", {"vda\x1b", "vda"}), Names{"vda"});
 }
 
 TEST(NameList, AFullListOffersNoNewNames)

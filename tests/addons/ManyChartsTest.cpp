@@ -1,7 +1,7 @@
 // What a long session does to the add-ons: the program makes an info object
 // for every chart and keeps it as long as it runs; and what a hostile
-// machine can hand them (FIFOs for kernel files, tables that outgrow their
-// buffers).
+// machine can hand them (FIFOs for kernel files, names with terminal
+// controls in them).
 
 #include "AddOnUnderTest.h"
 #include "FinishesInTime.h"
@@ -98,4 +98,55 @@ TEST(ManyCharts, AFifoForAKernelFileHoldsNothingUp)
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Vantler: add-on Memory: cannot read " + (root.path / "proc/meminfo").string() +
               ": not a regular file\n");
+}
+
+// The names of devices, labels and interfaces reach menus, titles and the
+// trace on stdout: they come without control bytes, and the device behind
+// each still reads under its clean name.
+TEST(ManyCharts, NamesFromTheMachineComeCleanAndStillRead)
+{
+  ScratchFolder root;
+  FakeMachine(root.path);
+  const std::string escape = "\x1b]0;owned\x07";
+  WriteTree(root.path, "sys/class/hwmon/hwmon0/temp1_label", "Tdie" + escape + "\n");
+  WriteTree(root.path, "proc/net/dev",
+            "Inter-| head\n face | head\n  en" + escape + "fix0: 1 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n");
+  std::filesystem::rename(root.path / "sys/class/net/enfix0", root.path / ("sys/class/net/en" + escape + "fix0"));
+  std::filesystem::rename(root.path / "sys/block/vdfix", root.path / ("sys/block/vd" + escape + "fix"));
+  struct Case {
+    const char* addOn;
+    const char* name;
+    float reading; // what the first reading gives
+  };
+  const Case cases[] = {
+    {"Temperature", "k10temp Tdie]0;owned", 60},
+    {"Network", "en]0;ownedfix0 receive", 0},
+    {"Disk", "vd]0;ownedfix read", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.addOn);
+    AddOnUnderTest addOn(c.addOn);
+    ASSERT_TRUE(addOn.Loaded());
+    addOn.UseRoot(root.path);
+    MasterTarvoInfo& info = addOn.Make();
+    ASSERT_EQ(info.NumberOfInfos() > 0 ? std::string(info.Name(0)) : "", c.name);
+    EXPECT_EQ(info.GetValue(0), c.reading);
+  }
+  // The counters are found by the interface's own name.
+  AddOnUnderTest network("Network");
+  network.UseRoot(root.path);
+  MasterTarvoInfo& chart = network.Make();
+  (void)chart.GetValue(0);
+  WriteTree(root.path, "proc/net/dev",
+            "Inter-| head\n face | head\n  en" + escape + "fix0: 1250001 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n");
+  usleep(100'000);
+  EXPECT_GT(chart.GetValue(0), 0.0f);
+  // And a disk's counters by its folder's.
+  AddOnUnderTest disk("Disk");
+  disk.UseRoot(root.path);
+  MasterTarvoInfo& diskChart = disk.Make();
+  (void)diskChart.GetValue(0);
+  WriteTree(root.path, "sys/block/vd" + escape + "fix/stat", "1 0 2050 0 0 0 3 0 0 4 0\n");
+  usleep(100'000);
+  EXPECT_GT(diskChart.GetValue(0), 0.0f);
 }

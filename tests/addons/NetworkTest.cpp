@@ -170,13 +170,21 @@ TEST(Network, AChartReadsOnWhenTheTableOutgrowsItsBuffer)
     return NetDev(lines);
   };
   ASSERT_GT(grown(0).size(), 64u * 1024) << "larger than any first buffer";
-  const TestClock::time_point start = TestClock::now();
   (void)chart.GetValue(0);
   WriteTree(root.path, "proc/net/dev", grown(1000));
+  // The rate's interval lies between the two readings' starts and ends,
+  // however long the growing reading takes on a loaded machine.
+  const TestClock::time_point beforeFirst = TestClock::now();
   EXPECT_EQ(chart.GetValue(0), 0.0f);
+  const TestClock::time_point afterFirst = TestClock::now();
   WriteTree(root.path, "proc/net/dev", grown(1000 + 1'250'000));
   usleep(200'000);
-  EXPECT_NEAR(chart.GetValue(0) * SecondsSince(start), 10.0, 0.5) << "1.25 MB are 10 Mbit";
+  const double shortest = SecondsSince(afterFirst);
+  const double megabitsPerSecond = chart.GetValue(0);
+  const double longest = SecondsSince(beforeFirst);
+  // 1.25 MB are 10 Mbit.
+  EXPECT_LE(megabitsPerSecond * shortest, 10.0 * 1.001);
+  EXPECT_GE(megabitsPerSecond * longest, 10.0 * 0.999);
 }
 
 // K datagrams of P bytes over the loopback of a network of the test's own:
