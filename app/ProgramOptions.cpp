@@ -4,17 +4,25 @@
 #include <string_view>
 #include <system_error>
 
-const char ProgramOptions::usage[] =
-  "Usage: vantler [--add-on FILE]...\n"
-  "       vantler --help | --version\n"
-  "Live scrolling charts of system measurements; see vantler(1).\n"
-  "\n"
-  "  --add-on FILE  load the add-on FILE, and no add-on folder; may be given\n"
-  "                 more than once\n"
-  "  --help         show this help and exit\n"
-  "  --version      show the version and exit\n";
-
 namespace {
+
+constexpr char helpText[] =
+  "Usage: vantler [--fresh] [--add-on FILE]...\n"
+  "       vantler --help | --version\n"
+  "Live charts of system measurements, from the monitor add-ons beside the program,\n"
+  "in /usr/local/lib/vantler/add-ons and in $XDG_DATA_HOME/vantler/add-ons.\n"
+  "\n"
+  "  --add-on FILE  load the add-on FILE, and no add-on folder, to try it; may be\n"
+  "                 given more than once\n"
+  "  --fresh        start with the empty window; the saved session stays as it is\n"
+  "                 until the program quits and saves the session it then shows\n"
+  "  --help         print this text\n"
+  "  --version      print the program's name and version\n"
+  "\n"
+  "When the program quits it saves the window's size and its charts, in order, to\n"
+  "$XDG_STATE_HOME/vantler/session (~/.local/state/vantler/session when\n"
+  "XDG_STATE_HOME is unset), and shows them again at the next start.\n"
+  "See vantler(1).\n";
 
 constexpr std::string_view addOnOption = "--add-on";
 
@@ -30,35 +38,52 @@ std::string AbsoluteFile(std::string_view file)
 
 } // namespace
 
-ProgramOptions ProgramOptions::Parse(int argc, const char* const* argv)
+ProgramOptions::ProgramOptions(int argc, const char* const* argv)
 {
-  ProgramOptions options;
-  const auto refuse = [&](std::string problem) {
-    options.action = Action::Refuse;
-    options.problem = std::move(problem);
-    return options;
-  };
-  for (int at = 1; at < argc; ++at) {
-    const std::string_view argument = argv[at];
-    if (argument == "--help" || argument == "--version") {
-      options.action = argument == "--help" ? Action::ShowHelp : Action::ShowVersion;
-      return options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      request = Request::Help;
+      return;
+    }
+    if (argument == "--version") {
+      request = Request::Version;
+      return;
+    }
+    if (argument == "--fresh") {
+      fresh = true;
+      continue;
     }
     std::string_view file;
     if (argument == addOnOption) {
-      if (++at == argc)
-        return refuse("--add-on needs the add-on file to load");
-      file = argv[at];
+      if (++i == argc) {
+        Refuse("--add-on needs the add-on file to load");
+        return;
+      }
+      file = argv[i];
     } else if (argument.starts_with(addOnOption) && argument[addOnOption.size()] == '=') {
       file = argument.substr(addOnOption.size() + 1);
     } else {
-      return refuse("unknown argument \"" + std::string(argument) + "\"");
+      Refuse("unknown argument '" + std::string(argument) + "'");
+      return;
     }
-    if (file.empty())
-      return refuse("--add-on needs the add-on file to load");
-    options.addOnPlaces.files.push_back(AbsoluteFile(file));
+    if (file.empty()) {
+      Refuse("--add-on needs the add-on file to load");
+      return;
+    }
+    places.files.push_back(AbsoluteFile(file));
   }
-  if (options.addOnPlaces.files.empty())
-    options.addOnPlaces = AddOnPlaces::ForUser();
-  return options;
+  if (places.files.empty())
+    places = AddOnPlaces::ForUser();
+}
+
+void ProgramOptions::Refuse(std::string why)
+{
+  request = Request::Refuse;
+  refusal = std::move(why);
+}
+
+const char* ProgramOptions::HelpText()
+{
+  return helpText;
 }

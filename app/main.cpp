@@ -12,6 +12,7 @@
 #include <QuitSignals.h>
 
 #include "ProgramOptions.h"
+#include "SessionFile.h"
 #include "TarvoApp.h"
 #include "VantlerSettings.h"
 
@@ -33,18 +34,18 @@ void OpenMissingStandardFiles()
 
 int main(int argc, char** argv)
 {
-  const ProgramOptions options = ProgramOptions::Parse(argc, argv);
-  switch (options.action) {
-  case ProgramOptions::Action::ShowHelp:
-    std::cout << ProgramOptions::usage;
+  const ProgramOptions options(argc, argv);
+  switch (options.What()) {
+  case ProgramOptions::Request::Help:
+    std::cout << ProgramOptions::HelpText();
     return 0;
-  case ProgramOptions::Action::ShowVersion:
+  case ProgramOptions::Request::Version:
     std::cout << "Vantler " << ProgramVersion << "\n";
     return 0;
-  case ProgramOptions::Action::Refuse:
-    std::cerr << "vantler: " << options.problem << "\nTry \"vantler --help\".\n";
+  case ProgramOptions::Request::Refuse:
+    std::cerr << "vantler: " << options.Refusal() << "; see vantler --help\n";
     return 2;
-  case ProgramOptions::Action::Run:
+  case ProgramOptions::Request::Run:
     break;
   }
 
@@ -62,7 +63,9 @@ int main(int argc, char** argv)
   // Before any thread starts, so that every thread has them blocked.
   (void)quit_on_signals();
   std::cout << "main()" << std::endl;
-  auto* app = new TarvoApp(options);
+  auto* app = new TarvoApp(SessionFile::ForUser(),
+                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
+                           options.Places());
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

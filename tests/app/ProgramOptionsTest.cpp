@@ -1,5 +1,5 @@
-// The command line: which action it asks for, which add-on files, and the
-// folders of a user's program when it names none.
+// The command line: the options, in any order, and what is refused; and the
+// add-on folders of a user's program when it names no add-on file.
 
 #include <ProgramOptions.h>
 
@@ -14,14 +14,6 @@
 #include "VantlerSettings.h"
 
 namespace {
-
-using Action = ProgramOptions::Action;
-
-ProgramOptions Parse(std::vector<const char*> arguments)
-{
-  arguments.insert(arguments.begin(), "vantler");
-  return ProgramOptions::Parse(static_cast<int>(arguments.size()), arguments.data());
-}
 
 // Sets or unsets an environment variable for the life of the object.
 class ScopedVariable {
@@ -50,44 +42,67 @@ private:
   std::optional<std::string> saved;
 };
 
-TEST(ProgramOptionsTest, Arguments)
+ProgramOptions Parse(const std::vector<const char*>& arguments)
 {
+  std::vector<const char*> argv = {"vantler"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ProgramOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+} // namespace
+
+TEST(ProgramOptionsTest, EachArgumentIsAnOptionOrTheLineIsRefused)
+{
+  using Request = ProgramOptions::Request;
   const std::string here = std::filesystem::current_path().string();
   struct Case {
     std::vector<const char*> arguments;
-    Action action;
-    std::vector<std::string> files;
-    std::string problem = "";
+    Request request;
+    bool fresh = false;
+    std::string refusal = "";
+    std::vector<std::string> files = {};
   };
-  const Case cases[] = {
-    {{"--help"}, Action::ShowHelp, {}},
-    {{"--version", "--bogus"}, Action::ShowVersion, {}},
-    {{"--add-on", "/a/One", "--help"}, Action::ShowHelp, {}},
-    // Relative files are taken from the folder the program starts in, and
-    // a bare name is not one of the add-on folder's.
-    {{"--add-on", "/a/One", "--add-on=Two", "--add-on", "b/../Three"}, Action::Run,
-     {"/a/One", here + "/Two", here + "/b/../Three"}},
-    {{"--add-on=/a/One", "--add-on", "/a/One"}, Action::Run, {"/a/One", "/a/One"}},
-    {{"--add-on"}, Action::Refuse, {}, "--add-on needs the add-on file to load"},
-    {{"--add-on="}, Action::Refuse, {}, "--add-on needs the add-on file to load"},
-    {{"--add-on", ""}, Action::Refuse, {}, "--add-on needs the add-on file to load"},
-    {{"--add-ons=/a/One"}, Action::Refuse, {}, "unknown argument \"--add-ons=/a/One\""},
-    {{"/a/One"}, Action::Refuse, {}, "unknown argument \"/a/One\""},
-    {{"--bogus", "--help"}, Action::Refuse, {}, "unknown argument \"--bogus\""},
+  const std::string needsFile = "--add-on needs the add-on file to load";
+  const std::vector<Case> cases = {
+    {{}, Request::Run},
+    {{"--fresh"}, Request::Run, true},
+    {{"--fresh", "--fresh"}, Request::Run, true},
+    {{"--help"}, Request::Help},
+    {{"--fresh", "--help"}, Request::Help, true},
+    {{"--version", "--help"}, Request::Version},
+    {{"--frsh"}, Request::Refuse, false, "unknown argument '--frsh'"},
+    {{"--fresh", "file"}, Request::Refuse, true, "unknown argument 'file'"},
+    {{"-fresh"}, Request::Refuse, false, "unknown argument '-fresh'"},
+    {{""}, Request::Refuse, false, "unknown argument ''"},
+    // Files in order, relative ones from the folder the program starts in,
+    // and a bare name is not one of the add-on folder's.
+    {{"--add-on", "/a/One", "--fresh", "--add-on=Two", "--add-on", "b/../Three"}, Request::Run,
+     true, "", {"/a/One", here + "/Two", here + "/b/../Three"}},
+    {{"--add-on=/a/One", "--add-on", "/a/One"}, Request::Run, false, "", {"/a/One", "/a/One"}},
+    {{"--add-on", "/a/One", "--help"}, Request::Help},
+    {{"--add-on"}, Request::Refuse, false, needsFile},
+    {{"--add-on="}, Request::Refuse, false, needsFile},
+    {{"--add-on", ""}, Request::Refuse, false, needsFile},
+    {{"--add-ons=/a/One"}, Request::Refuse, false, "unknown argument '--add-ons=/a/One'"},
   };
   for (const Case& c : cases) {
     std::string line;
     for (const char* argument : c.arguments)
-      line += std::string(argument) + " ";
-    SCOPED_TRACE(line);
+      line += std::string(" ") + argument;
+    SCOPED_TRACE("vantler" + line);
     const ProgramOptions options = Parse(c.arguments);
-    EXPECT_EQ(options.action, c.action);
-    if (c.action == Action::Run) {
-      EXPECT_EQ(options.addOnPlaces.files, c.files);
-      EXPECT_TRUE(options.addOnPlaces.folders.empty()) << "files named, no folder";
+    EXPECT_EQ(options.What(), c.request);
+    EXPECT_EQ(options.Fresh(), c.fresh);
+    EXPECT_EQ(options.Refusal(), c.refusal);
+    if (c.request == Request::Run && !c.files.empty()) {
+      EXPECT_EQ(options.Places().files, c.files);
+      EXPECT_TRUE(options.Places().folders.empty()) << "files named, no folder";
     }
-    EXPECT_EQ(options.problem, c.problem);
   }
+  // The help names the options and the file.
+  const std::string help = ProgramOptions::HelpText();
+  for (const char* text : {"--fresh", "--add-on FILE", "$XDG_STATE_HOME/vantler/session"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
 TEST(ProgramOptionsTest, FoldersOfAUsersProgram)
@@ -113,11 +128,9 @@ TEST(ProgramOptionsTest, FoldersOfAUsersProgram)
                  c.home.value_or("unset"));
     const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
     const ScopedVariable home("HOME", c.home);
-    const ProgramOptions options = Parse({});
-    EXPECT_EQ(options.action, Action::Run);
-    EXPECT_TRUE(options.addOnPlaces.files.empty());
-    EXPECT_EQ(options.addOnPlaces.folders, c.folders);
+    const ProgramOptions options = Parse({"--fresh"});
+    EXPECT_EQ(options.What(), ProgramOptions::Request::Run);
+    EXPECT_TRUE(options.Places().files.empty());
+    EXPECT_EQ(options.Places().folders, c.folders);
   }
 }
-
-} // namespace

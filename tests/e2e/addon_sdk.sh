@@ -87,7 +87,7 @@ done
 "$prefix/bin/vantler" --help | grep -q -- '--add-on FILE' || fail "--help does not tell of --add-on"
 status=0
 "$prefix/bin/vantler" --add-ons "$work/Example" >/dev/null 2>"$work/err" || status=$?
-[[ $status -eq 2 && $(head -n1 "$work/err") == 'vantler: unknown argument "--add-ons"' ]] ||
+[[ $status -eq 2 && $(cat "$work/err") == "vantler: unknown argument '--add-ons'; see vantler --help" ]] ||
   fail "an unknown argument gives status $status"
 
 skip_without Xvfb
