@@ -40,7 +40,10 @@ struct HeadlessWindowState {
   bool resizable = false;
   bool popup = false;
   bool modal = false;
-  int32 activations = 0; // ActivateWindow calls
+  int32 activations = 0;   // ActivateWindow calls
+  int32 focusRequests = 0; // FocusWindow calls
+  int32 raises = 0;        // RaiseWindow calls
+  int32 owner = 0;         // as SetOwner set it, 0 for none
   WindowSpec::Kind kind = WindowSpec::Kind::Normal;
 };
 
@@ -86,6 +89,8 @@ public:
   // Whether presenting reads the frame later, as a display reading shared
   // memory does: then each present waits for InjectFrameRead.
   void SetReadsLater(bool later);
+  // Whether another program holds the pointer: then GrabPointer fails.
+  void SetPointerHeldElsewhere(bool held);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -103,6 +108,8 @@ public:
   void InjectResize(int32 window, int32 width, int32 height);
   void InjectMove(int32 window, BPoint screenLeftTop);
   void InjectClose(int32 window);
+  // Another program destroys the window: the display knows it no more.
+  void InjectDestroyed(int32 window);
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);
@@ -129,6 +136,8 @@ public:
   // microseconds without.
   bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
   HeadlessCursor Cursor() const;
+  // The window that holds the pointer, 0 for none.
+  int32 PointerHolder() const;
   HeadlessClipboard Clipboard() const;
   HeadlessDrag Drag() const;
   // The icon last set, in _NET_WM_ICON words.
@@ -156,6 +165,10 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
   void ActivateWindow(int32 window) override;
+  void FocusWindow(int32 window) override;
+  void RaiseWindow(int32 window) override;
+  void SetOwner(int32 window, int32 owner) override;
+  bool GrabPointer(int32 window) override;
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
   void SetIcon(std::span<const uint32> icon) override;
@@ -193,6 +206,8 @@ private:
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
   bool readsLater = false;
+  bool pointerHeldElsewhere = false;
+  int32 pointerHolder = 0;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;
