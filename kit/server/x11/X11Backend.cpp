@@ -155,7 +155,8 @@ bool X11Backend::SetUp(int screenNumber, BString& whyNot)
   }
   presenter.Open(connection, depth, sharedMemory);
   windows.Open(connection, screen, visual, depth, colormap, atoms);
-  cursors.Open(connection, screen);
+  resources.Open(connection, screen);
+  cursors.Open(connection, screen, resources);
   clipboard.Open(connection, screen, atoms);
   drag.Open(connection, screen, atoms);
   events.Open(connection, screen, atoms, shmEventBase);
@@ -172,6 +173,7 @@ void X11Backend::Close()
   windows.Close();
   presenter.Close();
   cursors.Close();
+  shownCursor = {};
   events.Close();
   Disconnect();
 }
@@ -275,12 +277,14 @@ void X11Backend::SetIcon(std::span<const uint32> icon)
 void X11Backend::SetCursor(const CursorBitmap& bitmap)
 {
   displayThread.Require("SetCursor");
+  shownCursor = bitmap;
   windows.SetCursor(cursors.Of(bitmap));
 }
 
 void X11Backend::SetCursor(SystemCursor systemCursor)
 {
   displayThread.Require("SetCursor");
+  shownCursor = systemCursor;
   windows.SetCursor(cursors.Of(systemCursor));
 }
 
@@ -335,6 +339,9 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   // What is queued now, without reading again: a flood of motion cannot
   // keep the server from its commands and frames.
   while (event != nullptr) {
+    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+        resources.Changed(reinterpret_cast<const xcb_property_notify_event_t*>(event)))
+      ResourcesChanged();
     events.Handle(event, listener);
     std::free(event);
     event = xcb_poll_for_queued_event(connection);
@@ -342,6 +349,17 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   drag.CheckDeadline(MonotonicNow());
   if (xcb_connection_has_error(connection) != 0)
     ReportLost(listener);
+}
+
+void X11Backend::ResourcesChanged()
+{
+  cursors.Forget();
+  std::visit(
+      [this](const auto& shown) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(shown)>, std::monostate>)
+          windows.SetCursor(cursors.Of(shown));
+      },
+      shownCursor);
 }
 
 void X11Backend::ReportLost(Listener& listener)

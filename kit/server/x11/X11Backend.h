@@ -14,6 +14,7 @@
 // the window known to the server before any frame was posted to it.
 
 #include <atomic>
+#include <variant>
 
 #include <xcb/xcb.h>
 
@@ -26,6 +27,7 @@
 #include "X11Events.h"
 #include "X11Keyboard.h"
 #include "X11Presenter.h"
+#include "X11Resources.h"
 #include "X11Windows.h"
 
 class X11Backend final : public DisplayBackend {
@@ -67,6 +69,8 @@ private:
   void Disconnect();
   // Reports the lost connection once.
   void ReportLost(Listener& listener);
+  // The desktop's resources changed: cursors follow them.
+  void ResourcesChanged();
 
   ThreadCheck displayThread;
   xcb_connection_t* connection = nullptr;
@@ -75,7 +79,10 @@ private:
   std::atomic<bool> lost{false};
   X11Atoms atoms;
   X11Keyboard keyboard;
+  X11Resources resources;
   X11Cursors cursors;
+  // The cursor last asked for; none before the first.
+  std::variant<std::monostate, SystemCursor, CursorBitmap> shownCursor;
   X11Clipboard clipboard;
   X11DragSource drag;
   X11Presenter presenter{displayThread};
