@@ -25,25 +25,36 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
 {
   newWidth = std::max(1, std::min(newWidth, WindowSpec::MaxSide));
   newHeight = std::max(1, std::min(newHeight, WindowSpec::MaxSide));
-  if (backing != nullptr && newWidth == width && newHeight == height)
+  const float newScale = server_port().Scale();
+  if (backing != nullptr && newWidth == width && newHeight == height && newScale == scale)
     return;
   // While the old pixels are still there.
   TakeBack([](const BitmapSurface*) { return true; });
   ForgetSurface();
   backing.reset();
+  scale = newScale;
   // Black, and so unfinished, until the window has drawn it again.
   frame->BeginDrawing();
-  if (frame->Resize(newWidth, newHeight) &&
-      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, newWidth) == frame->BytesPerRow())
+  const int32 deviceWidth = FrameSide(newWidth, scale), deviceHeight = FrameSide(newHeight, scale);
+  if (frame->Resize(deviceWidth, deviceHeight) &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, deviceWidth) == frame->BytesPerRow())
     backing.reset(cairo_image_surface_create_for_data(frame->Pixels(), CAIRO_FORMAT_RGB24,
-                                                      newWidth, newHeight, frame->BytesPerRow()));
+                                                      deviceWidth, deviceHeight,
+                                                      frame->BytesPerRow()));
   width = newWidth;
   height = newHeight;
   if (backing != nullptr && cairo_surface_status(backing.get()) != CAIRO_STATUS_SUCCESS)
     backing.reset();
+  if (backing != nullptr)
+    cairo_surface_set_device_scale(backing.get(), scale, scale);
   dirty = BRect();
   invalid = BRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   TreeChanged();
+}
+
+void WindowCanvas::Rescale()
+{
+  Resize(width, height);
 }
 
 cairo_surface_t* WindowCanvas::PrepareSurface(const Region& area)
@@ -63,7 +74,8 @@ cairo_surface_t* WindowCanvas::PrepareSurface(const Region& area)
 bool WindowCanvas::PlaceOf(const BitmapSurface& bitmap, BPoint at, const Region& clip,
                            int32* offset, BRect* shown) const
 {
-  if (backing == nullptr || at.x < 0 || at.y < 0 || at.x >= width || at.y >= height)
+  // A bitmap lives in the frame only where its pixels are the frame's.
+  if (backing == nullptr || scale != 1 || at.x < 0 || at.y < 0 || at.x >= width || at.y >= height)
     return false;
   const BRect covered(at.x, at.y, at.x + static_cast<float>(bitmap.Width() - 1),
                       at.y + static_cast<float>(bitmap.Height() - 1));
@@ -189,7 +201,7 @@ void WindowCanvas::Present()
   // have held damage back for this post.
   if (!dirty.IsValid() && !drewSincePost)
     return;
-  server_port().PostFrame(serverWindow, frame, dirty);
+  server_port().PostFrame(serverWindow, frame, DeviceRect(dirty, scale));
   dirty = BRect();
 }
 
@@ -306,6 +318,9 @@ void WindowCanvas::DeliverInput(const InputEvent& event)
   case InputEvent::Kind::Activated:
     message.what = B_WINDOW_ACTIVATED;
     add(message.AddBool("active", event.active));
+    break;
+  case InputEvent::Kind::Rescaled:
+    message.what = RescaleMessage;
     break;
   }
   add(message.AddInt64("when", event.when));

@@ -34,6 +34,8 @@ public:
   // Asks the window's thread to update: posted when a view is invalidated
   // outside a message, so that the update does not wait for the next one.
   static constexpr uint32 UpdateMessage = 'iupd';
+  // Asks the window's thread to take the desktop's new scale.
+  static constexpr uint32 RescaleMessage = 'iscl';
 
   // A backing store of width by height pixels.
   WindowCanvas(BWindow* window, int32 width, int32 height);
@@ -42,6 +44,9 @@ public:
   void SetServerWindow(int32 id) { serverWindow = id; }
   // Pixel counts; the whole window becomes invalid.
   void Resize(int32 width, int32 height);
+  // Takes the server's scale: the frame's device pixels follow it, and the
+  // whole window becomes invalid when they change.
+  void Rescale();
   int32 Width() const { return width; }
   int32 Height() const { return height; }
 
@@ -95,6 +100,7 @@ private:
   BitmapSurface* exposed = nullptr;   // its hidden part swapped in
   int32 width;
   int32 height;
+  float scale = 1; // the frame's device pixels per canvas pixel
   const std::shared_ptr<FrameBuffer> frame = std::make_shared<FrameBuffer>();
   // Over frame's pixels (RGB24, width by height); null when it has none.
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing;

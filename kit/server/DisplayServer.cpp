@@ -8,6 +8,7 @@
 
 #include "FrameStore.h"
 #include "SaveTarget.h"
+#include "ScaledBackend.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ struct DisplayServer::Window {
 };
 
 DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
-    : backend(std::move(backend)), router(*this->backend, *this)
+    : backend(std::make_unique<ScaledBackend>(std::move(backend))), router(*this->backend, *this)
 {
 }
 
@@ -86,6 +87,11 @@ DisplayServer& DisplayServer::Default()
 {
   static DisplayServer server(MakeDisplayBackend());
   return server;
+}
+
+DisplayBackend& DisplayServer::Device()
+{
+  return backend->Device();
 }
 
 ServerPort& server_port()
@@ -248,6 +254,7 @@ status_t DisplayServer::Open(BString& whyNot)
     return status;
   }
   BRect screen = backend->ScreenFrame();
+  scale = backend->Scale();
   std::vector<uint32> openingIcon;
   {
     std::scoped_lock lock(commandLock);
@@ -262,6 +269,9 @@ status_t DisplayServer::Open(BString& whyNot)
     presentsDirectly = backend->PresentsFromAnyThread();
   }
   RunCommands();
+  // Windows made before the display opened drew for a scale of 1.
+  if (scale != 1)
+    Rescale();
   return B_OK;
 }
 
@@ -500,6 +510,9 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     if (std::shared_ptr<Window> read = Find(event.window); read != nullptr && read->frame.EndRead())
       QueueFrame(event.window);
     return;
+  case BackendEvent::Kind::ScaleChanged:
+    Rescale();
+    return;
   case BackendEvent::Kind::DisplayLost:
     // Window threads may be running and calling into add-ons, so nothing
     // that static destructors own may go: leave without exit's clean-up.
@@ -511,6 +524,26 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     router.Route(event);
     return;
   }
+}
+
+void DisplayServer::Rescale()
+{
+  scale = backend->Scale();
+  {
+    std::scoped_lock lock(commandLock);
+    screenFrame = backend->ScreenFrame();
+  }
+  std::vector<int32> all;
+  {
+    std::scoped_lock lock(registryLock);
+    for (const auto& [id, window] : windows)
+      all.push_back(id);
+  }
+  InputEvent rescaled;
+  rescaled.kind = InputEvent::Kind::Rescaled;
+  rescaled.when = MonotonicNow();
+  for (int32 window : all)
+    Deliver(window, rescaled);
 }
 
 void DisplayServer::Deliver(int32 window, const InputEvent& event)

@@ -3,7 +3,7 @@
 // The in-process display server: the registry of windows, the commands that
 // other threads ask of the display, the frames they post, and the routing of
 // input back to the windows. It implements both ports; the display itself is
-// behind a DisplayBackend.
+// behind a DisplayBackend, in logical pixels through a ScaledBackend.
 //
 // Threads: the thread that calls Open is the display thread; it alone talks
 // to the back-end. Other threads queue commands, which the display thread
@@ -23,6 +23,8 @@
 #include "InputRouter.h"
 #include "ThreadCheck.h"
 
+class ScaledBackend;
+
 class DisplayServer final : public ServerPort,
                             public AppServerPort,
                             private DisplayBackend::Listener,
@@ -36,7 +38,8 @@ public:
 
   // The process's server, made on first use with MakeDisplayBackend().
   static DisplayServer& Default();
-  DisplayBackend& Backend() { return *backend; }
+  // The display's own back-end, in device pixels.
+  DisplayBackend& Device();
 
   // ServerPort
   int32 CreateWindow(const WindowSpec& windowSpec, WindowSink* sink) override;
@@ -49,6 +52,7 @@ public:
   void SetResizable(int32 window, bool resizable) override;
   void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) override;
   BRect ScreenFrame() override;
+  float Scale() override { return scale.load(); }
   void StartDrag(int32 window, DragOffer offer, DragSaved saved) override;
 
   // AppServerPort
@@ -88,11 +92,13 @@ private:
 
   // DisplayBackend::Listener, display thread.
   void HandleEvent(const BackendEvent& event) override;
+  // Every window hears that its frame wants the new scale.
+  void Rescale();
   void ClipboardLost() override;
   // InputRouter::Target, display thread.
   void Deliver(int32 window, const InputEvent& event) override;
 
-  std::unique_ptr<DisplayBackend> backend;
+  std::unique_ptr<ScaledBackend> backend;
   ThreadCheck displayThread;
   InputRouter router;                  // display thread only
   std::vector<int32> presenting;       // display thread only: the round's frames
@@ -100,6 +106,7 @@ private:
   std::atomic<int32> nextId{1};
   std::atomic<bool> backendWakePending{false};
   std::atomic<bool> wakeRequested{false};
+  std::atomic<float> scale{1};
 
   std::mutex registryLock; // guards windows
   std::unordered_map<int32, std::shared_ptr<Window>> windows;

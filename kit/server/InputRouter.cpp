@@ -97,8 +97,9 @@ void InputRouter::Route(const BackendEvent& event)
   }
   case Kind::Exposed:
   case Kind::FrameRead:
+  case Kind::ScaleChanged:
   case Kind::DisplayLost:
-    // Presenting and the connection are the server's business.
+    // Presenting, the scale and the connection are the server's business.
     return;
   }
 }

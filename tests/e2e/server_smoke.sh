@@ -42,12 +42,14 @@ skip_without Xvfb
 start_xvfb
 
 # Starts the program, reading commands from descriptor 4, and checks the
-# pattern at the frame's screen position.
+# pattern at the frame's screen position, unless told "unchecked" (the
+# pattern is drawn in device pixels at a scale of 1).
 start_smoke() {
   "$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
   smoke=$!
   exec 4>"$work/in"
   expect_line "ready"
+  [[ ${1:-} == unchecked ]] && return
   expect_pixels FF8000 115 135
   expect_pixels 2060A0 300 300 499 419
   expect_pixels 000000 500 420
@@ -167,8 +169,8 @@ kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 start_xvfb
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
-start_smoke
-xdotool mousemove 130 160
+start_smoke unchecked
+xdotool mousemove 250 300
 echo "cursor" >&4
 expect_line "cursor set"
 expect_cursor '48x48+*'

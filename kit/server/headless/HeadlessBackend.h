@@ -86,6 +86,10 @@ public:
   // Whether presenting reads the frame later, as a display reading shared
   // memory does: then each present waits for InjectFrameRead.
   void SetReadsLater(bool later);
+  // The desktop's scale: from the next Open, and at once for an open
+  // display, which then reports the change. Window frames, positions and
+  // input here are in device pixels, as on a real display.
+  void SetScale(float scale);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -147,6 +151,7 @@ public:
   [[nodiscard]] status_t Open(BString& whyNot) override;
   void Close() override;
   BRect ScreenFrame() override;
+  float Scale() override;
   [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
@@ -193,6 +198,7 @@ private:
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
   bool readsLater = false;
+  float scale = 1;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;

@@ -191,6 +191,12 @@ void X11Backend::Disconnect()
   displayThread.Forget();
 }
 
+float X11Backend::Scale()
+{
+  displayThread.Require("Scale");
+  return resources.Scale();
+}
+
 BRect X11Backend::ScreenFrame()
 {
   displayThread.Require("ScreenFrame");
@@ -339,9 +345,10 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   // What is queued now, without reading again: a flood of motion cannot
   // keep the server from its commands and frames.
   while (event != nullptr) {
-    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+    if (const float before = resources.Scale();
+        (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
         resources.Changed(reinterpret_cast<const xcb_property_notify_event_t*>(event)))
-      ResourcesChanged();
+      ResourcesChanged(before, listener);
     events.Handle(event, listener);
     std::free(event);
     event = xcb_poll_for_queued_event(connection);
@@ -351,8 +358,10 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
     ReportLost(listener);
 }
 
-void X11Backend::ResourcesChanged()
+void X11Backend::ResourcesChanged(float before, Listener& listener)
 {
+  if (resources.Scale() != before)
+    listener.HandleEvent(events.MakeEvent(BackendEvent::Kind::ScaleChanged, 0));
   cursors.Forget();
   std::visit(
       [this](const auto& shown) {

@@ -39,6 +39,7 @@ public:
   [[nodiscard]] status_t Open(BString& whyNot) override;
   void Close() override;
   BRect ScreenFrame() override;
+  float Scale() override;
   [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
@@ -69,8 +70,9 @@ private:
   void Disconnect();
   // Reports the lost connection once.
   void ReportLost(Listener& listener);
-  // The desktop's resources changed: cursors follow them.
-  void ResourcesChanged();
+  // The desktop's resources changed: cursors follow them, and the listener
+  // hears of another scale than before.
+  void ResourcesChanged(float before, Listener& listener);
 
   ThreadCheck displayThread;
   xcb_connection_t* connection = nullptr;

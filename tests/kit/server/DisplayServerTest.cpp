@@ -581,7 +581,7 @@ TEST_F(ServerTest, ReopenedDisplayForgetsWhatWasShown)
 
 TEST_F(ServerTest, ServerOfTheProcessIsOnTheHeadlessBackend)
 {
-  EXPECT_EQ(&HeadlessBackend::Default(), &DisplayServer::Default().Backend());
+  EXPECT_EQ(&HeadlessBackend::Default(), &DisplayServer::Default().Device());
   EXPECT_EQ(&server_port(), static_cast<ServerPort*>(&DisplayServer::Default()));
   EXPECT_EQ(&app_server_port(), static_cast<AppServerPort*>(&DisplayServer::Default()));
 }
