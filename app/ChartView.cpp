@@ -95,6 +95,7 @@ void ChartView::RebuildSurface()
   const BRect r(0, 0, bounds.right - 30, bounds.bottom - 15);
   bitmap.reset();
   bmpView = nullptr;
+  backgroundFilled = false;
   // A chart too small for a bitmap keeps sampling and draws nothing.
   if (r.right >= 0 && r.bottom >= 0)
     bitmap = std::make_unique<BBitmap>(r, B_RGB32, true);
@@ -145,23 +146,38 @@ void ChartView::Pulse()
   const BRect bounds = bitmap->Bounds();
   const auto w = static_cast<int32>(1 + bounds.right - bounds.left);
   const auto h = static_cast<int32>(1 + bounds.bottom - bounds.top);
-  // The background is written straight into the pixels, not drawn, row by
-  // row: the rows may lie apart (in the window's frame, where the bitmap is
-  // shown), and what lies between them is not the bitmap's. wchar_t is a
-  // 32-bit word here, and glibc's wmemset the fastest way to repeat one.
-  static_assert(sizeof(wchar_t) == sizeof(uint32));
-  auto* row = static_cast<uint8*>(bitmap->Bits());
-  const int32 bytesPerRow = bitmap->BytesPerRow();
-  const auto background = static_cast<wchar_t>(BackgroundWord(s));
-  for (int32 y = 0; y < h; ++y, row += bytesPerRow)
-    std::wmemset(reinterpret_cast<wchar_t*>(row), background, static_cast<std::size_t>(w));
+  const uint32 background = BackgroundWord(s);
   const int32 count = PlaceVertices(*history, w, h, points.get());
+  // The rows the curve can touch, this pulse's or the last one's. Above
+  // them the bitmap holds nothing but the background, so when that is the
+  // same grey as before, writing the words from the first of those rows
+  // on leaves every word of the bitmap as the whole fill would, and only
+  // those rows change.
+  float top = static_cast<float>(h);
+  for (int32 i = 0; i < count; ++i)
+    top = std::min(top, points[i].y);
+  const auto reach = static_cast<int32>(top);
+  const int32 firstRow =
+    background == filledWord && backgroundFilled ? std::min(reach, curveTop) : 0;
+  // The background is written straight into the pixels, not drawn: the
+  // words of the bitmap are one run. wchar_t is a 32-bit word here, and
+  // glibc's wmemset the fastest way to repeat one.
+  static_assert(sizeof(wchar_t) == sizeof(uint32));
+  const int32 words = bitmap->BitsLength() / 4;
+  const int32 skipped = std::min(words, firstRow * (bitmap->BytesPerRow() / 4));
+  std::wmemset(static_cast<wchar_t*>(bitmap->Bits()) + skipped, static_cast<wchar_t>(background),
+               static_cast<std::size_t>(words - skipped));
+  filledWord = background;
+  backgroundFilled = true;
+  curveTop = reach;
   if (bitmap->Lock()) {
     bmpView->FillPolygon(points.get(), count, B_SOLID_HIGH);
     bmpView->Sync();
     bitmap->Unlock();
   }
-  Draw(BRect(0, 0, 0, 0));
+  // The rows above were shown as they are.
+  ShowBitmap(BRect(0, static_cast<float>(firstRow), static_cast<float>(w - 1),
+                   static_cast<float>(h - 1)));
 }
 
 uint32 ChartView::BackgroundWord(float sample)
@@ -192,8 +208,14 @@ int32 ChartView::PlaceVertices(const CircArray& history, int32 width, int32 heig
 
 void ChartView::Draw(BRect)
 {
+  if (bitmap != nullptr)
+    ShowBitmap(bitmap->Bounds());
+}
+
+void ChartView::ShowBitmap(BRect part)
+{
   if (bitmap != nullptr && bmpFloor != nullptr)
-    bmpFloor->DrawBitmap(bitmap.get(), BPoint(0, 0));
+    bmpFloor->DrawBitmap(bitmap.get(), part, part);
 }
 
 void ChartView::MouseDown(BPoint where)

@@ -79,6 +79,9 @@ public:
 
 private:
   void RebuildSurface();
+  // Shows part (bitmap pixels) of the bitmap in bmpFloor, where the
+  // bitmap's pixel (0, 0) is at bmpFloor's origin.
+  void ShowBitmap(BRect part);
   // The info's reading, or 0 when the add-on throws.
   float Read();
 
@@ -91,6 +94,12 @@ private:
   BView* bmpFloor = nullptr; // a child, shows bitmap
   std::unique_ptr<BPoint[]> points; // VertexCapacity vertices
   std::unique_ptr<BBitmap> bitmap;  // null while the chart is too small for one
+  // What the bitmap holds above row curveTop: the background word
+  // filledWord, once backgroundFilled. curveTop is the first row the last
+  // polygon could reach.
+  bool backgroundFilled = false;
+  uint32 filledWord = 0;
+  int32 curveTop = 0;
   float pulseRate = 0;
   int32 infoIndex = 0;
   MasterTarvoInfo* info = nullptr; // borrowed

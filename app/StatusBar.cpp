@@ -29,3 +29,15 @@ void StatusBar::SetText(const char* text)
 {
   stringView->SetText(text);
 }
+
+void StatusBar::Draw(BRect updateRect)
+{
+  BBox::Draw(updateRect);
+  const BRect r = Bounds();
+  const rgb_color high = HighColor();
+  SetHighColor(ViewColor());
+  FillRect(BRect(r.left + 1, r.top + 2, r.left + 1, r.bottom - 1));
+  FillRect(BRect(r.right - 1, r.top + 2, r.right - 1, r.bottom - 1));
+  FillRect(BRect(r.left + 1, r.bottom - 1, r.right - 1, r.bottom - 1));
+  SetHighColor(high);
+}

@@ -19,6 +19,10 @@ public:
   const char* Text() const;
   virtual void SetText(const char* text);
 
+  // The box's border, less the inner line of its groove on the left, right
+  // and bottom: one pixel past the window's edges hides only the outer one.
+  void Draw(BRect updateRect) override;
+
 private:
   BStringView* stringView; // a child of the box
 };

@@ -104,11 +104,19 @@ bool IsPlainLeaf(const char* name)
          std::strchr(name, '/') == nullptr;
 }
 
-// Whether fd is open on the regular file that stat described.
+// A regular file with no name but this one: a hard link shares its
+// attributes with a file in any other folder.
+bool IsSoleRegularFile(const struct stat& file)
+{
+  return S_ISREG(file.st_mode) && file.st_nlink == 1;
+}
+
+// Whether fd is open on the file that stat described, still a sole
+// regular file.
 bool IsSameFile(int fd, const struct stat& expected)
 {
   struct stat opened = {};
-  return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == expected.st_dev &&
+  return fstat(fd, &opened) == 0 && IsSoleRegularFile(opened) && opened.st_dev == expected.st_dev &&
          opened.st_ino == expected.st_ino;
 }
 
@@ -231,11 +239,13 @@ void URLView::Draw(BRect)
 {
   const BRect r = Bounds();
   const float baseline = Baseline();
+  MovePenTo(r.left, baseline);
+  DrawString(Text());
+  // After the text, whose smoothed edges reaching down to it would show the
+  // low colour.
   FillRect(BRect(r.left, baseline + 1, StringWidth(Text()),
                  baseline + static_cast<float>(underlineThickness)),
            B_SOLID_HIGH);
-  MovePenTo(r.left, baseline);
-  DrawString(Text());
 }
 
 void URLView::Redraw()
@@ -587,7 +597,7 @@ void URLView::WriteFile(const BString* path, const FileKind& kind, const BString
   // Every opening must find the regular file that is there now, so that a
   // link put in its place writes nothing anywhere.
   struct stat there = {};
-  if (lstat(path->String(), &there) != 0 || !S_ISREG(there.st_mode))
+  if (lstat(path->String(), &there) != 0 || !IsSoleRegularFile(there))
     return;
   {
     BFile file(path->String(), B_WRITE_ONLY);

@@ -107,9 +107,9 @@ public:
   void DoBookmarkDrag();
   void DoPersonDrag();
   // Give the file at path, which must exist already as a regular file
-  // (never a link), the type and attributes of a bookmark of the link or
-  // of a person, with title as its title or name, then the extra
-  // attributes. Where the file system keeps no attributes nothing is
+  // (never a symbolic link, nor a file with a second hard link), the type
+  // and attributes of a bookmark of the link or of a person, with title as
+  // its title or name, then the extra attributes. Where the file system keeps no attributes nothing is
   // written; failures are silent.
   void CreateBookmark(const BString* path, const BString* title);
   void CreatePerson(const BString* path, const BString* title);

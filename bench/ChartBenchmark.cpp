@@ -8,18 +8,15 @@
 // between the menu bar and the status bar as the kit lays them out in DejaVu
 // Sans (the bar's frame ends at y = 22, the status bar starts at y = 282),
 // so 701 by 261 pixels with a 671 by 246 bitmap; and a chart of 1600 by 1000
-// pixels, with 40 rows below it as the status bar has in the program. Two
-// curves: a busy processor's steady one, and a ragged one that
-// breaks every row of the chart into many runs. Pulses follow each other at
+// pixels, with 40 rows below it as the status bar has in the program. Three
+// curves: an idle processor's, a busy processor's steady one, and a ragged
+// one that breaks every row of the chart into many runs. Pulses follow each other at
 // once, or, as in the program, a tenth of a second apart (untimed), when
 // the caches have gone cold.
 //
-// Two paths: the chart as the program runs it, its bitmap living in the
-// window's frame where the chart area shows it, so that showing it is no
-// copy; and, for reference, the same pulse with the bitmap copied into the
-// frame, as the kit draws a bitmap it does not keep in place (here: the
-// chart area drawing it in B_OP_OVER, which for an opaque bitmap stores
-// the same pixels).
+// Two paths: the chart as the program runs it, writing and showing only the
+// rows of its bitmap that can have changed; and, for reference, the same
+// chart showing its whole bitmap after every pulse.
 
 #include <benchmark/benchmark.h>
 
@@ -40,13 +37,25 @@
 namespace {
 
 enum class Curve {
+  Idle,   // an idle processor: 0 to 2 %
   Steady, // a busy processor: near 70 %, a few percent of jitter
   Ragged, // swings over most of the scale every few samples
 };
 
 enum class Path {
-  InPlace, // as the program runs
-  Copied,  // the bitmap copied into the frame on every pulse
+  ChangedRows, // as the program runs
+  Whole,       // the whole bitmap shown after every pulse
+};
+
+// The chart of the reference path.
+class WholeShownChart : public ChartView {
+public:
+  using ChartView::ChartView;
+  void Pulse() override
+  {
+    ChartView::Pulse();
+    Draw(Bounds());
+  }
 };
 
 // Readings from a table, so that a reading costs next to nothing.
@@ -60,9 +69,9 @@ public:
     for (int i = 0; i < Count; ++i) {
       noise = noise * 1103515245u + 12345u;
       const float jitter = static_cast<float>((noise >> 16) % 1001) / 500.0f - 1; // -1..1
-      readings[i] = curve == Curve::Steady
-                      ? 70 + 4 * jitter
-                      : 50 + 45 * std::sin(i * 0.37f) * std::cos(i * 0.05f);
+      readings[i] = curve == Curve::Idle     ? 1 + jitter
+                    : curve == Curve::Steady ? 70 + 4 * jitter
+                                             : 50 + 45 * std::sin(i * 0.37f) * std::cos(i * 0.05f);
     }
   }
   float GetValue(int) override { return readings[next++ % Count]; }
@@ -89,7 +98,9 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   // The chart's trace lines stay out of the benchmark's report.
   std::cout.setstate(std::ios::failbit);
   auto* window = new BWindow(windowFrame, "bench_chart", B_TITLED_WINDOW, 0);
-  auto* chart = new ChartView(BRect(0, 0, 0, 0), "chartView", &info, 0);
+  ChartView* chart = path == Path::Whole
+                       ? new WholeShownChart(BRect(0, 0, 0, 0), "chartView", &info, 0)
+                       : new ChartView(BRect(0, 0, 0, 0), "chartView", &info, 0);
   chart->MoveTo(chartFrame.LeftTop());
   chart->ResizeTo(chartFrame.Width(), chartFrame.Height());
   window->AddChild(chart);
@@ -97,8 +108,6 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   // The pulses come from the loop below, not from the window's thread.
   window->Lock();
   window->SetPulseRate(0);
-  if (path == Path::Copied)
-    chart->FindView("bmpFloor")->SetDrawingMode(B_OP_OVER);
   window->Unlock();
   // As the window's pulse: the chart's Pulse, then what it drew handed to
   // the server, which presents it.
@@ -131,12 +140,11 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   std::cout.clear();
 }
 
-// The memory traffic that any pulse of this design must pay, with nothing
-// else: the background written over the whole bitmap, the bitmap copied row
-// by row into the window's frame, and the frame's chart area copied into the
-// back-end's window, all at the sizes of a pulse (bitmap width by height in a
-// window of windowWidth by windowHeight). The pulse can come near this
-// figure, not below it.
+// The memory traffic of a pulse that writes and shows its whole bitmap,
+// with nothing else: the background written over the whole bitmap, the
+// bitmap copied row by row into the window's frame, and the frame's chart
+// area copied into the back-end's window, all at the sizes of a pulse
+// (bitmap width by height in a window of windowWidth by windowHeight).
 void PulseMemoryFloor(benchmark::State& state, int32 width, int32 height, int32 windowWidth,
                       int32 windowHeight)
 {
@@ -170,15 +178,16 @@ constexpr BRect large(0, 0, 1599, 999);
 // Each case on both paths, one after the other, so that their ratio is
 // measured in the same minute.
 #define CHART_PULSE(name, ...)                                                                    \
-  BENCHMARK_CAPTURE(ChartPulse, name##_in_place, __VA_ARGS__, Path::InPlace);                     \
-  BENCHMARK_CAPTURE(ChartPulse, name##_copied, __VA_ARGS__, Path::Copied)
+  BENCHMARK_CAPTURE(ChartPulse, name##_changed_rows, __VA_ARGS__, Path::ChangedRows);             \
+  BENCHMARK_CAPTURE(ChartPulse, name##_whole, __VA_ARGS__, Path::Whole)
+CHART_PULSE(initial_window_701x261_idle, initialWindow, initialChart, Curve::Idle);
 CHART_PULSE(initial_window_701x261_steady, initialWindow, initialChart, Curve::Steady);
 CHART_PULSE(initial_window_701x261_ragged, initialWindow, initialChart, Curve::Ragged);
-BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms_in_place, initialWindow,
-                  initialChart, Curve::Steady, Path::InPlace, 100000)
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_idle_every_100ms_changed_rows, initialWindow,
+                  initialChart, Curve::Idle, Path::ChangedRows, 100000)
   ->Iterations(50);
-BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_every_100ms_copied, initialWindow,
-                  initialChart, Curve::Steady, Path::Copied, 100000)
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_idle_every_100ms_whole, initialWindow,
+                  initialChart, Curve::Idle, Path::Whole, 100000)
   ->Iterations(50);
 CHART_PULSE(chart_1600x1000_steady, largeWindow, large, Curve::Steady);
 CHART_PULSE(chart_1600x1000_ragged, largeWindow, large, Curve::Ragged);

@@ -1,30 +1,38 @@
 #!/usr/bin/env bash
 # Measures the real program on an X server of its own (Xvfb, no window
-# manager) against a bare reader of /proc/stat at 10 Hz (bench/StatReader)
-# running beside it in the same minutes:
+# manager), with every add-on of the build beside it, against a bare reader
+# of /proc/stat at 10 Hz (bench/StatReader) running beside it in the same
+# minutes:
 #   - the time from exec to its window mapped (MapNotify on the root), and
 #     from the close box to the process gone, over REPEATS starts;
-#   - with four processor charts, in the default window and at 1400 by 600
+#   - four processor charts in the default window, then fifteen charts
+#     (processors first, then the other add-ons' infos) at 1400 by 600
 #     pixels: the program's and the X server's processor time as multiples
-#     of the reader's, each over REPEATS spans of SECONDS, and the program's
-#     peak resident memory.
+#     of the reader's, each over REPEATS spans of SECONDS;
+#   - the program's peak resident memory with four charts in the default
+#     window and at 2560 by 1440 pixels, and with fifteen at 1400 by 600.
+# Every chart is chosen through the menus, and the run fails unless the
+# program added exactly the charts chosen.
 # Figures are medians, with the smallest and largest in brackets.
 #   bench/measure-program.sh [BUILD_DIR] [SECONDS] [REPEATS]
-# BUILD_DIR defaults to build/ (./dev bench builds it, with the tests'
-# menu_places and wm_close), SECONDS to 20, REPEATS to 3.
+# BUILD_DIR defaults to build/ (the bench preset builds it, with the tests'
+# menu_places, addon_infos and wm_close), SECONDS to 20, REPEATS to 3.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../tests/e2e/xvfb-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb-session.sh"
+# shellcheck source=SCRIPTDIR/../tests/e2e/program-menus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/program-menus.sh"
 
 build=${1:-build}
 seconds=${2:-20}
 repeats=${3:-3}
 program="$build/Vantler"
 menu_places="$build/tests/menu_places"
+addon_infos="$build/tests/addon_infos"
 wm_close="$build/tests/wm_close"
 stat_reader="$build/bench/stat_reader"
 map_watch="$build/bench/map_watch"
-for file in "$program" "$menu_places" "$wm_close" "$stat_reader" "$map_watch"; do
+for file in "$program" "$menu_places" "$addon_infos" "$wm_close" "$stat_reader" "$map_watch"; do
   [[ -x "$file" ]] || { echo "measure-program: no $file; build it first" >&2; exit 2; }
 done
 for tool in Xvfb xdotool; do
@@ -53,13 +61,29 @@ spread() {
       printf format " (" format " to " format ")\n", m, v[1], v[NR]
     }'
 }
+peak_mb() {
+  awk '/^VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$running/status"
+}
 
+# Room for a window of 2560 by 1440 pixels.
+xvfb_screen=2600x1500x24
 start_xvfb
 
-# A copy of the program with Tachlet beside it, as a build has it.
+# A copy of the program with every add-on of the build beside it, as the
+# package installs them, and folders of its own for settings and state.
 mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
-cp "$build/add-ons/Tachlet" "$work/app/add-ons/"
+cp "$build"/add-ons/* "$work/app/add-ons/"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+# It keeps every add-on loaded to its end, where the leak check of a
+# sanitizer build could not walk the TLS of the fleet add-on's libraries.
+LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$work/app/add-ons" >"$work/infos" ||
+  fail "addon_infos failed"
+names=() categories=()
+while IFS=$'\t' read -r category name; do
+  categories+=("${category#info }")
+  names+=("$name")
+done < <(grep '^info ' "$work/infos")
 
 # Starts the program, sets $running and appends the time to its window.
 start() {
@@ -99,23 +123,54 @@ for ((i = 0; i < repeats; i++)); do
   close_box "$window"
 done
 
-# Four charts, chosen through the menus.
+# The infos to chart, in the order they are added: the processors first.
+order=()
+for ((row = 0; row < ${#names[@]}; row++)); do
+  [[ ${categories[row]} == "Processor usage" ]] && order+=("$row")
+done
+for ((row = 0; row < ${#names[@]}; row++)); do
+  [[ ${categories[row]} != "Processor usage" ]] && order+=("$row")
+done
+shown=()
+# Adds charts through the menus until $1 are on show, and fails unless the
+# program added each one chosen.
+add_charts() {
+  local row
+  while ((${#shown[@]} < $1 && ${#shown[@]} < ${#order[@]})); do
+    row=${order[${#shown[@]}]}
+    layout "${shown[@]}"
+    choose "Add/${categories[row]}/${names[row]}"
+    expect_line -F "  Adding ${names[row]}[$(info_index "$row")] ... "
+    shown+=("$row")
+    sleep 0.3
+  done
+  local added
+  added=$(grep -c '^  Adding .*\] \.\.\. $' "$work/out" || true)
+  ((added == ${#shown[@]})) || fail "the program added $added charts, not ${#shown[@]}"
+  ((${#shown[@]} == $1)) || echo "measure-program: only ${#shown[@]} infos to chart, not $1" >&2
+}
+# The index of the info in row among its add-on's infos.
+info_index() {
+  local addon count row=0 first
+  while read -r _ addon count; do
+    first=$row
+    row=$((row + count))
+    if (($1 < row)); then
+      echo $(($1 - first))
+      return 0
+    fi
+  done < <(grep '^addon ' "$work/infos")
+  fail "no add-on holds row $1"
+}
+
 start
 window=$(window_id)
+origin_x=100 origin_y=100
 sleep 0.5
-cpus=$(grep -c '^cpu[0-9]' /proc/stat)
-{
-  echo File; echo "  About"; echo "  Quit"; echo Add; echo "  Processor usage"
-  for ((i = 1; i <= cpus; i++)); do echo "    Processor $i usage"; done
-} | "$menu_places" 100 100 >"$work/places"
-charts=$((cpus < 4 ? cpus : 4))
-for ((i = 1; i <= charts; i++)); do
-  # Each chart taken moves the later items up by one.
-  choose "Add/Processor usage/Processor 1 usage"
-  sleep 0.5
-done
+add_charts 4
+charts_default=${#shown[@]}
 # Away from the window, so that nothing but the charts moves.
-xdotool mousemove 1200 780
+xdotool mousemove 2590 1490
 "$stat_reader" &
 reader=$!
 sleep 2
@@ -142,18 +197,25 @@ report() {
 }
 
 measure default
-hwm_default=$(awk '/^VmHWM/ { print $2 }' "/proc/$running/status")
+peak_default=$(peak_mb)
+xdotool windowsize "$window" 2560 1440
+sleep 3
+peak_large=$(peak_mb)
 xdotool windowsize "$window" 1400 600
+sleep 1
+add_charts 15
+charts_wide=${#shown[@]}
+xdotool mousemove 2590 1490
 sleep 2
 measure wide
-hwm_wide=$(awk '/^VmHWM/ { print $2 }' "/proc/$running/status")
+peak_wide=$(peak_mb)
 close_box "$window"
 
-added=$(grep -c '^  Adding Processor' "$work/out" 2>/dev/null || true)
-echo "Vantler with $charts processor charts under Xvfb, $repeats spans of $seconds s each:"
-report default "in the default window (701 by 301)"
-printf "  peak resident:  %.1f MB\n" "$(awk -v k="$hwm_default" 'BEGIN { print k / 1024 }')"
-report wide "at 1400 by 600"
-printf "  peak resident:  %.1f MB\n" "$(awk -v k="$hwm_wide" 'BEGIN { print k / 1024 }')"
+echo "Vantler with every add-on of $build under Xvfb, $repeats spans of $seconds s each:"
+report default "$charts_default processor charts in the default window (701 by 301)"
+printf "  peak resident:  %s MB\n" "$peak_default"
+printf "  peak resident at 2560 by 1440: %s MB\n" "$peak_large"
+report wide "$charts_wide charts at 1400 by 600"
+printf "  peak resident:  %s MB (the highest since the start)\n" "$peak_wide"
 printf "on screen:        %s ms from exec to MapNotify\n" "$(spread %.1f <"$work/mapped")"
 printf "closing:          %s ms from the close box to the process gone\n" "$(spread %.1f <"$work/closed")"

@@ -36,20 +36,20 @@ int FieldOf(int measure)
 DiskInfo::DiskInfo()
 {
   std::vector<std::string> live;
-  std::map<std::string, float> tops;
+  std::map<std::string, Disk> byName;
   for (const Disk& disk : FindDisks(SystemPath(""))) {
     live.push_back(disk.name);
-    tops[disk.name] = disk.top;
+    byName.emplace(disk.name, disk);
   }
   std::vector<InfoOffer> offers;
   for (const std::string& name : NameList::Merge("Disk", live)) {
-    const auto top = tops.find(name);
-    if (top == tops.end()) {
+    const auto found = byName.find(name);
+    if (found == byName.end()) {
       stats.emplace_back(); // gone: keeps its place and reads 0
     } else {
-      stats.emplace_back(SystemPath("/sys/block/" + name + "/stat"), 256);
+      stats.emplace_back(found->second.stat, 256);
     }
-    const float scale = top != tops.end() ? top->second : 1000;
+    const float scale = found != byName.end() ? found->second.top : 1000;
     offers.push_back({name + " read", "Disk", "MiB/s", scale});
     offers.push_back({name + " write", "Disk", "MiB/s", scale});
     offers.push_back({name + " busy", "Disk", "%", 100});

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,9 +18,31 @@ constexpr size_t largestSmallFile = 4096;
 
 } // namespace
 
+int OpenForReading(const std::string& path)
+{
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (file < 0)
+    return -1;
+  struct stat found = {};
+  if (fstat(file, &found) != 0 || !S_ISREG(found.st_mode)) {
+    const int error = S_ISDIR(found.st_mode) ? EISDIR : EINVAL;
+    close(file);
+    errno = error;
+    return -1;
+  }
+  // Regular files never block; reads wait as they normally do.
+  (void)fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+std::string OpenFailure(int error)
+{
+  return error == EINVAL || error == EISDIR ? "not a regular file" : std::strerror(error);
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path)
 {
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int file = OpenForReading(path);
   if (file < 0)
     return std::nullopt;
   char text[largestSmallFile];

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <new>
 #include <utility>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -25,47 +24,33 @@ ssize_t ReadAt0(int descriptor, char* buffer, size_t size)
 
 } // namespace
 
-KeptOpenFile::KeptOpenFile(const std::string& path, size_t minimumCapacity)
+KeptOpenFile::KeptOpenFile(const std::string& path, size_t minimumCapacity) : file(SharedFile::Open(path))
 {
-  descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0)
+  if (file == nullptr)
     return;
   auto probe = std::make_unique<char[]>(firstReadSize);
-  const ssize_t length = ReadAt0(descriptor, probe.get(), firstReadSize);
+  const ssize_t length = ReadAt0(file->Descriptor(), probe.get(), firstReadSize);
   capacity = std::max(minimumCapacity, 4 * static_cast<size_t>(std::max<ssize_t>(length, 0)));
-  capacity = std::max<size_t>(capacity, 1);
+  capacity = std::clamp<size_t>(capacity, 1, largestCapacity);
   buffer = std::make_unique<char[]>(capacity);
-}
-
-KeptOpenFile::~KeptOpenFile()
-{
-  if (descriptor >= 0)
-    close(descriptor);
-}
-
-KeptOpenFile::KeptOpenFile(KeptOpenFile&& other) noexcept
-  : descriptor(std::exchange(other.descriptor, -1)), buffer(std::move(other.buffer)),
-    capacity(std::exchange(other.capacity, 0))
-{
-}
-
-KeptOpenFile& KeptOpenFile::operator=(KeptOpenFile&& other) noexcept
-{
-  if (this != &other) {
-    if (descriptor >= 0)
-      close(descriptor);
-    descriptor = std::exchange(other.descriptor, -1);
-    buffer = std::move(other.buffer);
-    capacity = std::exchange(other.capacity, 0);
-  }
-  return *this;
 }
 
 std::string_view KeptOpenFile::Read()
 {
-  if (descriptor < 0)
+  if (file == nullptr)
     return {};
-  const ssize_t length = ReadAt0(descriptor, buffer.get(), capacity);
+  ssize_t length = ReadAt0(file->Descriptor(), buffer.get(), capacity);
+  // The kernel's tables grow (a host that gains interfaces): a full buffer
+  // may have cut the text, so it is read again into a larger one.
+  while (length == static_cast<ssize_t>(capacity) && capacity < largestCapacity) {
+    const size_t larger = std::min(2 * capacity, largestCapacity);
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[larger]);
+    if (grown == nullptr)
+      break;
+    buffer = std::move(grown);
+    capacity = larger;
+    length = ReadAt0(file->Descriptor(), buffer.get(), capacity);
+  }
   if (length <= 0)
     return {};
   std::string_view text(buffer.get(), static_cast<size_t>(length));

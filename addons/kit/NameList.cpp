@@ -1,9 +1,15 @@
 #include "NameList.h"
 
+#include "AddOnLog.h"
+#include "FileText.h"
+#include "NameText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -28,10 +34,6 @@ struct Descriptor {
   int value;
 };
 
-bool Offerable(const std::string& name)
-{
-  return !name.empty() && name.find('\n') == std::string::npos;
-}
 
 std::string StateFolder()
 {
@@ -62,9 +64,13 @@ bool MakeFolders(const std::string& path)
 // false for one that cannot be read or is no list.
 bool ReadList(const std::string& path, std::vector<std::string>& names)
 {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.value < 0)
-    return errno == ENOENT;
+  Descriptor file(OpenForReading(path));
+  if (file.value < 0) {
+    if (errno == ENOENT)
+      return true;
+    LogOnce("the name list " + path + " is ignored: " + OpenFailure(errno));
+    return false;
+  }
   std::string text;
   char chunk[4096];
   for (;;) {
@@ -81,10 +87,14 @@ bool ReadList(const std::string& path, std::vector<std::string>& names)
   }
   if (text.find('\0') != std::string::npos || (!text.empty() && text.back() != '\n'))
     return false;
+  // Anyone may have written the file: its names are cleaned as live ones
+  // are, and a name that cleaning made a copy of another keeps no place.
+  std::unordered_set<std::string> seen;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
-    if (end > start)
-      names.push_back(text.substr(start, end - start));
+    std::string name = CleanName(std::string_view(text).substr(start, end - start));
+    if (!name.empty() && seen.insert(name).second)
+      names.push_back(std::move(name));
     start = end + 1;
   }
   return names.size() <= NameList::largestList;
@@ -110,9 +120,12 @@ bool WriteList(const std::string& path, int folder, const std::vector<std::strin
   for (const std::string& name : names)
     text += name + '\n';
   const std::string scratch = path + ".new";
+  // Whatever a crash or another hand left under the scratch name goes
+  // first: opening a FIFO there to write would wait for a reader.
+  (void)unlink(scratch.c_str());
   bool written;
   {
-    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     written = file.value >= 0 && WriteAll(file.value, text) && fsync(file.value) == 0;
   }
   if (!written || rename(scratch.c_str(), path.c_str()) != 0) {
@@ -138,9 +151,10 @@ std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::
 {
   std::vector<std::string> offered;
   std::unordered_set<std::string> seen;
-  for (const std::string& name : live) {
-    if (offered.size() < largestList && Offerable(name) && seen.insert(name).second)
-      offered.push_back(name);
+  for (const std::string& raw : live) {
+    std::string name = CleanName(raw);
+    if (offered.size() < largestList && !name.empty() && seen.insert(name).second)
+      offered.push_back(std::move(name));
   }
 
   const std::string path = PathFor(addOn);

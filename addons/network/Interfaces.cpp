@@ -1,6 +1,7 @@
 #include "Interfaces.h"
 
 #include <FileText.h>
+#include <NameText.h>
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,7 @@ std::vector<Interface> FindInterfaces(std::string_view netDev, const std::string
   std::sort(found.begin(), found.end());
   std::vector<Interface> interfaces;
   for (const auto& [kind, name, speed] : found)
-    interfaces.push_back({name, speed});
+    interfaces.push_back({CleanName(name), name, speed});
   return interfaces;
 }
 

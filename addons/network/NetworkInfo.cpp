@@ -25,17 +25,18 @@ NetworkInfo::NetworkInfo() : netDev(SystemPath("/proc/net/dev"), 16 * 1024)
 {
   const std::string_view text = netDev.Read();
   std::vector<std::string> live;
-  std::map<std::string, float> speeds;
+  std::map<std::string, Interface> byName;
   for (const Interface& interface : FindInterfaces(text, SystemPath(""))) {
     live.push_back(interface.name);
-    speeds[interface.name] = interface.speed;
+    byName.emplace(interface.name, interface);
   }
-  interfaces = NameList::Merge("Network", live);
   std::vector<InfoOffer> offers;
-  for (const std::string& name : interfaces) {
-    // One that is gone keeps its place, reads 0, and its scale is a guess.
-    const auto speed = speeds.find(name);
-    const float top = speed != speeds.end() ? speed->second : 1000;
+  for (const std::string& name : NameList::Merge("Network", live)) {
+    // One that is gone keeps its place, reads 0 until it is back under that
+    // name, and its scale is a guess.
+    const auto found = byName.find(name);
+    const float top = found != byName.end() ? found->second.speed : 1000;
+    interfaces.push_back(found != byName.end() ? found->second.key : name);
     offers.push_back({name + " receive", "Network", "Mbit/s", top});
     offers.push_back({name + " transmit", "Network", "Mbit/s", top});
   }

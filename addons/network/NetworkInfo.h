@@ -19,6 +19,6 @@ public:
 
 private:
   KeptOpenFile netDev;
-  std::vector<std::string> interfaces; // by info index / 2
+  std::vector<std::string> interfaces; // by info index / 2: as /proc/net/dev lists it
   std::vector<CounterRate> rates;      // bytes per second, by info
 };

@@ -1,6 +1,7 @@
 #include "Sensors.h"
 
 #include <FileText.h>
+#include <NameText.h>
 
 #include <algorithm>
 #include <climits>
@@ -49,11 +50,12 @@ std::optional<int> InputNumber(const std::string& file)
   return std::stoi(digits);
 }
 
-// A text as one line of a name: line breaks and tabs become blanks.
+// A text from the driver as a name: line breaks and tabs become blanks,
+// and the name is clean (see CleanName).
 std::string OneLine(std::string text)
 {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
-  return text;
+  return CleanName(text);
 }
 
 struct Monitor {
@@ -116,7 +118,10 @@ void MakeNamesUnique(std::vector<Sensor>& sensors)
     if (++seen[sensor.name] == 1)
       continue;
     for (int number = seen[sensor.name];; ++number) {
-      const std::string candidate = sensor.name + " " + std::to_string(number);
+      // Cut to leave room for the number, so that the name stays unique
+      // when it is cleaned again.
+      const std::string suffix = " " + std::to_string(number);
+      const std::string candidate = CleanName(sensor.name, longestName - suffix.size()) + suffix;
       if (taken.insert(candidate).second) {
         sensor.name = candidate;
         break;

@@ -49,7 +49,7 @@ ThreadsInfo::ThreadsInfo()
   const long long threadsMax = ReadNumberFile(SystemPath("/proc/sys/kernel/threads-max")).value_or(0);
   const long long pidMax = ReadNumberFile(SystemPath("/proc/sys/kernel/pid_max")).value_or(0);
   threadLimit = std::max(0LL, std::min(threadsMax, pidMax));
-  processFolder = open(SystemPath("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  processFolder = SystemPath("/proc");
   entries = std::make_unique<char[]>(entriesSize);
   if (const std::optional<uint64_t> created = NumberAfter(stat.Read(), "processes"))
     creationRate.Start(*created);
@@ -58,12 +58,6 @@ ThreadsInfo::ThreadsInfo()
     {"Processes", "Threads", "processes", ProcessTop(CountProcesses())},
     {"Process creations", "Threads", "per second", 1000},
   });
-}
-
-ThreadsInfo::~ThreadsInfo()
-{
-  if (processFolder >= 0)
-    close(processFolder);
 }
 
 float ThreadsInfo::GetValue(int index)
@@ -112,15 +106,18 @@ float ThreadsInfo::ProcessCreations()
 // buffer made at construction: no allocation, unlike readdir's.
 int64_t ThreadsInfo::CountProcesses()
 {
-  if (processFolder < 0 || lseek(processFolder, 0, SEEK_SET) != 0)
+  const int folder = open(processFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0)
     return 0;
   int64_t count = 0;
   for (;;) {
-    const long length = syscall(SYS_getdents64, processFolder, entries.get(), entriesSize);
+    const long length = syscall(SYS_getdents64, folder, entries.get(), entriesSize);
     if (length < 0 && errno == EINTR)
       continue;
-    if (length <= 0)
+    if (length <= 0) {
+      close(folder);
       return count;
+    }
     for (long at = 0; at < length;) {
       // The kernel's records, each aligned for dirent64, which shares their layout.
       const auto* entry = reinterpret_cast<const dirent64*>(entries.get() + at);

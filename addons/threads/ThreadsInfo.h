@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ThreadsInfo : public AddOnInfo {
 public:
   ThreadsInfo();
-  ~ThreadsInfo() override;
 
   float GetValue(int index) override;
 
@@ -28,7 +28,10 @@ private:
   KeptOpenFile loadavg; // /proc/loadavg: "0.5 0.4 0.3 2/237 21541"
   KeptOpenFile stat;    // /proc/stat: "processes 123456"
   CounterRate creationRate;
-  int processFolder = -1; // /proc, listed again at most once a second
+  // /proc, listed again at most once a second, opened for each listing: the
+  // program keeps an object per chart for good, and a descriptor kept by
+  // each would pile up.
+  std::string processFolder;
   std::unique_ptr<char[]> entries; // the listing's buffer
   int64_t processCount = 0;
   int64_t countedAt = 0; // monotonic nanoseconds; 0 before the first count

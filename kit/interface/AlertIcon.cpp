@@ -24,7 +24,11 @@ void DrawMark(BView* view, const char* mark, float size, float x, float y)
   BFont font(be_bold_font);
   font.SetSize(size);
   view->SetFont(&font);
+  // Over the shape drawn before it, not against the low colour.
+  const drawing_mode mode = view->DrawingMode();
+  view->SetDrawingMode(B_OP_OVER);
   view->DrawString(mark, BPoint(std::round(x - view->StringWidth(mark) / 2), y));
+  view->SetDrawingMode(mode);
 }
 
 } // namespace

@@ -123,8 +123,6 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
     return;
   if (from != B_RGB32 && from != B_RGBA32 && from != B_CMAP8)
     return;
-  // The offsets count in the bitmap's own rows.
-  surface->TakeBack();
   uint8* bits = surface->Bits();
   const auto* in = static_cast<const uint8*>(data);
   if (from == space) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "Region.h"
 
@@ -57,12 +56,6 @@ BitmapSurface::BitmapSurface(const BRect& bounds, color_space space, int32 width
 
 BitmapSurface::~BitmapSurface()
 {
-  // The window's pixels under the hidden part go back; the bitmap's own
-  // pixels are of no use any more.
-  if (placement != nullptr) {
-    Cover();
-    Leave();
-  }
   ForgetSurface();
 }
 
@@ -97,206 +90,18 @@ uint8* BitmapSurface::Bits()
 {
   if (space != B_RGB32)
     return bytes.data();
-  if (placement != nullptr) {
-    if (uint8* frame = Expose())
-      return frame + placement->offset;
-  }
   cairo_surface_flush(pixels.get());
   return cairo_image_surface_get_data(pixels.get());
 }
 
 int32 BitmapSurface::BitsLength() const
 {
-  if (placement != nullptr)
-    return (height - 1) * placement->stride + width * 4;
   return bytesPerRow * height;
 }
 
 int32 BitmapSurface::BytesPerRow() const
 {
-  return placement != nullptr ? placement->stride : bytesPerRow;
-}
-
-uint32* BitmapSurface::OwnPixel(int32 x, int32 y)
-{
-  return reinterpret_cast<uint32*>(cairo_image_surface_get_data(pixels.get()) +
-                                   static_cast<std::ptrdiff_t>(y) * bytesPerRow) +
-         x;
-}
-
-bool BitmapSurface::Place(BitmapHost* host, int32 offset, int32 stride, int64 frameBytes,
-                          const BRect& shown, const BView* view, uint32 generation)
-{
-  TakeBack();
-  const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
-  // Rows that do not overlap each other, all inside the frame's memory,
-  // and a shown part that is most of the bitmap, so that swapping the rest
-  // costs less than the copy it saves.
-  if (space != B_RGB32 || host == nullptr || !shown.IsValid() || (all & shown) != shown ||
-      offset < 0 || int64{width} * 4 > stride ||
-      int64{offset} + int64{height - 1} * stride + int64{width} * 4 > frameBytes ||
-      int64{height - 1} * stride + int64{width} * 4 > std::numeric_limits<int32>::max())
-    return false;
-  const auto shownWidth = static_cast<int32>(shown.right - shown.left) + 1;
-  const auto shownHeight = static_cast<int32>(shown.bottom - shown.top) + 1;
-  if (int64{shownWidth} * shownHeight * 2 < int64{width} * height)
-    return false;
-  uint8* frame = host->FramePixels();
-  if (frame == nullptr)
-    return false;
-
-  auto placed = std::make_unique<Placement>();
-  placed->host = host;
-  placed->view = view;
-  placed->offset = offset;
-  placed->stride = stride;
-  placed->generation = generation;
-  placed->shown = shown;
-  const auto left = static_cast<int32>(shown.left), right = static_cast<int32>(shown.right);
-  const auto top = static_cast<int32>(shown.top), bottom = static_cast<int32>(shown.bottom);
-  std::size_t count = 0;
-  const auto hide = [&](int32 x, int32 y, int32 n) {
-    if (n > 0) {
-      placed->hidden.push_back({x, y, n});
-      count += static_cast<std::size_t>(n);
-    }
-  };
-  for (int32 y = 0; y < height; ++y) {
-    if (y < top || y > bottom) {
-      hide(0, y, width);
-      continue;
-    }
-    hide(0, y, left);
-    hide(right + 1, y, width - 1 - right);
-  }
-  placed->under.resize(count);
-  placed->alias.reset(cairo_image_surface_create_for_data(frame + offset, CAIRO_FORMAT_RGB24, width,
-                                                          height, stride));
-  if (!IsGood(placed->alias.get()))
-    return false;
-  const int32 x0 = offset % stride / 4, y0 = offset / stride;
-  placed->onFrame = shown.OffsetByCopy(static_cast<float>(x0), static_cast<float>(y0));
-  placement = std::move(placed);
-  return true;
-}
-
-bool BitmapSurface::IsPlacedAt(const BitmapHost* host, int32 offset, const BRect& shown) const
-{
-  return placement != nullptr && placement->host == host && placement->offset == offset &&
-         placement->shown == shown;
-}
-
-bool BitmapSurface::IsPlacedIn(const BitmapHost* host) const
-{
-  return placement != nullptr && placement->host == host;
-}
-
-BRect BitmapSurface::ShownOnFrame() const
-{
-  return placement != nullptr ? placement->onFrame : BRect();
-}
-
-const BView* BitmapSurface::ShownBy() const
-{
-  return placement != nullptr ? placement->view : nullptr;
-}
-
-uint32 BitmapSurface::PlacedGeneration() const
-{
-  return placement != nullptr ? placement->generation : 0;
-}
-
-namespace {
-
-// Most runs are one pixel (a column beside the part shown), for which a
-// call to memcpy costs more than the copy.
-void CopyWords(uint32* to, const uint32* from, int32 count)
-{
-  if (count == 1) {
-    *to = *from;
-    return;
-  }
-  std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
-}
-
-} // namespace
-
-uint8* BitmapSurface::Expose()
-{
-  uint8* frame = placement->host->ExposeBitmap(this);
-  // Views moved since it was placed: the host took it back.
-  if (placement == nullptr)
-    return nullptr;
-  Placement& p = *placement;
-  // The frame's memory is the one the bitmap was placed in, or the host
-  // broke its word: then the pixels the window showed are lost, but nothing
-  // is written where it does not belong.
-  if (frame == nullptr || cairo_image_surface_get_data(p.alias.get()) != frame + p.offset) {
-    p.exposed = false;
-    Leave();
-    return nullptr;
-  }
-  if (p.exposed)
-    return frame;
-  uint32* under = p.under.data();
-  for (const Run& run : p.hidden) {
-    auto* at = reinterpret_cast<uint32*>(frame + p.offset +
-                                         static_cast<std::ptrdiff_t>(run.y) * p.stride) +
-               run.x;
-    CopyWords(under, at, run.count);
-    CopyWords(at, OwnPixel(run.x, run.y), run.count);
-    under += run.count;
-  }
-  p.exposed = true;
-  return frame;
-}
-
-void BitmapSurface::Cover()
-{
-  if (placement == nullptr || !placement->exposed)
-    return;
-  Placement& p = *placement;
-  cairo_surface_flush(p.alias.get());
-  uint8* frame = p.host->FramePixels();
-  p.exposed = false;
-  if (frame == nullptr || cairo_image_surface_get_data(p.alias.get()) != frame + p.offset)
-    return;
-  const uint32* under = p.under.data();
-  for (const Run& run : p.hidden) {
-    auto* at = reinterpret_cast<uint32*>(frame + p.offset +
-                                         static_cast<std::ptrdiff_t>(run.y) * p.stride) +
-               run.x;
-    CopyWords(OwnPixel(run.x, run.y), at, run.count);
-    CopyWords(at, under, run.count);
-    under += run.count;
-  }
-}
-
-void BitmapSurface::TakeBack()
-{
-  if (placement == nullptr)
-    return;
-  Cover();
-  const Placement& p = *placement;
-  const uint8* frame = p.host->FramePixels();
-  if (frame != nullptr && cairo_image_surface_get_data(p.alias.get()) == frame + p.offset) {
-    const auto left = static_cast<int32>(p.shown.left);
-    const auto bytes = static_cast<std::size_t>(p.shown.right - p.shown.left + 1) * 4;
-    for (auto y = static_cast<int32>(p.shown.top); y <= static_cast<int32>(p.shown.bottom); ++y)
-      std::memcpy(OwnPixel(left, y),
-                  frame + p.offset + static_cast<std::ptrdiff_t>(y) * p.stride + left * 4, bytes);
-  }
-  Leave();
-}
-
-void BitmapSurface::Leave()
-{
-  // The painter draws on the frame: it goes with the placement.
-  ForgetSurface();
-  BitmapHost* host = placement->host;
-  placement.reset();
-  cairo_surface_mark_dirty(pixels.get());
-  host->BitmapLeft(this);
+  return bytesPerRow;
 }
 
 BRect BitmapSurface::Clip(const BRect& area) const
@@ -369,10 +174,6 @@ void BitmapSurface::Reduce(const BRect& area)
 
 cairo_surface_t* BitmapSurface::PrepareSurface(const Region& area)
 {
-  if (placement != nullptr && Expose() != nullptr) {
-    cairo_surface_mark_dirty(placement->alias.get());
-    return placement->alias.get();
-  }
   if (space == B_RGB32) {
     // The pixels may have been written through Bits() since Cairo last saw them.
     cairo_surface_mark_dirty(pixels.get());
@@ -384,10 +185,6 @@ cairo_surface_t* BitmapSurface::PrepareSurface(const Region& area)
 
 void BitmapSurface::SurfaceChanged(const BRect& changed)
 {
-  if (placement != nullptr) {
-    cairo_surface_flush(placement->alias.get());
-    return;
-  }
   if (space == B_RGB32) {
     cairo_surface_flush(pixels.get());
     return;
@@ -397,8 +194,6 @@ void BitmapSurface::SurfaceChanged(const BRect& changed)
 
 cairo_surface_t* BitmapSurface::Source(bool opaque)
 {
-  // Drawn anywhere but in place: from its own memory.
-  TakeBack();
   const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   switch (space) {
   case B_RGB32:

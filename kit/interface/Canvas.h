@@ -16,7 +16,6 @@
 #include "ServerPort.h"
 
 class BView;
-class BitmapSurface;
 class Region;
 
 class Canvas {
@@ -59,20 +58,6 @@ public:
   // Drags offer out of the window while its press lasts; a bitmap's views
   // drag nothing.
   virtual void StartDrag(DragOffer /*offer*/, DragSaved /*saved*/) {}
-
-  // A B_RGB32 bitmap copied unscaled with its pixel (0, 0) at canvas pixel
-  // at, into clip (canvas pixels). ShowInPlace: true when the bitmap lives
-  // there already, with the same part shown, so that the copy would change
-  // nothing. Placed: view has just copied it there; from now on it may live
-  // there.
-  virtual bool ShowInPlace(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/)
-  {
-    return false;
-  }
-  virtual void Placed(BitmapSurface& /*bitmap*/, BPoint /*at*/, const Region& /*clip*/,
-                      const BView* /*view*/)
-  {
-  }
 
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.

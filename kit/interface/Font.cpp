@@ -1,7 +1,10 @@
 #include "Font.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "FontEngine.h"
 
@@ -69,6 +72,43 @@ float BFont::StringWidth(const char* text, int32 length) const
     return 0;
   std::scoped_lock lock(FontEngine::Mutex());
   return FontEngine::Get().StringWidth(*this, text, length);
+}
+
+void BFont::TruncateString(BString* text, float width) const
+{
+  if (text == nullptr || text->Length() == 0)
+    return;
+  const std::string_view whole(text->String(), static_cast<size_t>(text->Length()));
+  // The starts of the characters that could be shown at all: no glyph is
+  // narrower than a pixel that is worth showing, and a character has at
+  // most four bytes.
+  const size_t shown = static_cast<size_t>(std::max(0.0f, std::ceil(width))) * 4 + 4;
+  std::vector<int32> starts;
+  for (size_t at = 0; at < whole.size() && at <= shown; ++at) {
+    if ((static_cast<unsigned char>(whole[at]) & 0xC0) != 0x80)
+      starts.push_back(static_cast<int32>(at));
+  }
+  const bool longer = whole.size() > shown;
+  if (!longer && StringWidth(text->String()) <= width)
+    return;
+  constexpr const char* ellipsis = "\xE2\x80\xA6";
+  const float room = width - StringWidth(ellipsis);
+  // The most characters that fit in the room before the ellipsis.
+  size_t fit = 0, over = starts.size();
+  if (!longer)
+    starts.push_back(static_cast<int32>(whole.size()));
+  else
+    over = starts.size() - 1;
+  while (fit + 1 < over) {
+    const size_t middle = (fit + over) / 2;
+    if (StringWidth(text->String(), starts[middle]) <= room)
+      fit = middle;
+    else
+      over = middle;
+  }
+  BString cut(text->String(), starts[fit]);
+  cut << ellipsis;
+  *text = cut;
 }
 
 void BFont::CopyFrom(const BFont& font, uint32 mask)

@@ -98,25 +98,36 @@ void BMenuBar::MouseDown(BPoint where)
     Forward();
     return;
   }
-  std::shared_ptr<MenuModel> titles = MenuModel::Of(*this, true);
-  const int32 title = titles->EntryAt(where);
-  if (title < 0)
+  const int32 title = MenuModel::Of(*this, true)->EntryAt(where);
+  if (title < 0 || !StartTracking(title, false))
     return;
+  // The press goes on here until its release, wherever the pointer goes.
+  SetMouseEventMask(B_POINTER_EVENTS);
+}
+
+void BMenuBar::StartMenuBar(int32 menuIndex)
+{
+  if (!tracker.IsValid() && menuIndex >= 0 && menuIndex < CountItems())
+    (void)StartTracking(menuIndex, true);
+}
+
+bool BMenuBar::StartTracking(int32 title, bool forKeys)
+{
   MenuTracker::Setup setup;
-  setup.root = std::move(titles);
+  setup.root = MenuModel::Of(*this, true);
   setup.barFrame = ConvertToScreen(Bounds());
   setup.owner = BMessenger(this);
   auto* tracking = new MenuTracker(std::move(setup));
   if (tracking->Run() < 0) {
     delete tracking;
-    return;
+    return false;
   }
   tracker = BMessenger(tracking);
   BMessage open(MenuTracker::OpenTitleMessage);
   (void)open.AddInt32("index", title);
+  (void)open.AddBool("keys", forKeys);
   (void)tracker.SendMessage(&open);
-  // The press goes on here until its release, wherever the pointer goes.
-  SetMouseEventMask(B_POINTER_EVENTS);
+  return true;
 }
 
 void BMenuBar::MouseMoved(BPoint, uint32, const BMessage*)

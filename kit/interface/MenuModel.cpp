@@ -5,6 +5,7 @@
 
 #include "InterfaceDefs.h"
 #include "MenuItem.h"
+#include "ServerPort.h"
 #include "SeparatorItem.h"
 
 std::unique_ptr<MenuModel> MenuModel::Of(const BMenu& menu, bool deep)
@@ -69,16 +70,24 @@ void MenuModel::Arrange()
     return;
   }
 
-  float labels = 0, shortcuts = 0;
+  float shortcuts = 0;
   bool arrows = false;
   for (const Entry& entry : entries) {
-    labels = std::max(labels, std::ceil(font.StringWidth(entry.label.String())));
     if (!entry.shortcut.IsEmpty())
       shortcuts = std::max(shortcuts, std::ceil(font.StringWidth(entry.shortcut.String())));
     arrows = arrows || entry.submenu != nullptr;
   }
-  const float width = std::max(60.0f, LabelInset + labels + (shortcuts > 0 ? 24 + shortcuts : 0) +
-                                          (arrows ? ArrowWidth : 0) + 14);
+  const float besideLabels = LabelInset + (shortcuts > 0 ? 24 + shortcuts : 0) + (arrows ? ArrowWidth : 0) + 14;
+  // A label wider than the screen is cut with an ellipsis, so that the
+  // shortcuts and arrows stay in sight (and a huge one costs no more).
+  const BRect screen = server_port().ScreenFrame();
+  float labels = 0;
+  for (Entry& entry : entries) {
+    if (screen.IsValid())
+      font.TruncateString(&entry.label, screen.Width() + 1 - 2 * Border - besideLabels);
+    labels = std::max(labels, std::ceil(font.StringWidth(entry.label.String())));
+  }
+  const float width = std::max(60.0f, labels + besideLabels);
   float y = Border;
   for (const Entry& entry : entries) {
     const float h = entry.separator ? SeparatorHeight : itemHeight;

@@ -36,7 +36,8 @@ public:
   static std::unique_ptr<MenuModel> Of(const BMenu& menu, bool deep);
 
   // Where each entry lies from the menu's top left, laid out in a row or
-  // a column in the menu font; bounds holds them all with the edges.
+  // a column in the menu font; bounds holds them all with the edges. A
+  // column's labels are cut with an ellipsis to fit the screen's width.
   void Arrange();
   // The entry at point (the menu's coordinates), -1 for none.
   int32 EntryAt(BPoint point) const;

@@ -49,7 +49,10 @@ void MenuTracker::MessageReceived(BMessage* message)
   case OpenTitleMessage: {
     int32 index = -1;
     if (message->FindInt32("index", &index) == B_OK) {
-      sticky = false;
+      // Opened by a press, the menus go with its release; by the keys, they
+      // stay.
+      bool keys = false;
+      sticky = message->FindBool("keys", &keys) == B_OK && keys;
       OpenTitle(index);
     }
     return;

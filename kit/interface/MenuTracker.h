@@ -32,7 +32,8 @@ class MenuModel;
 class MenuTracker : public BLooper {
 public:
   // To the tracker: open the bar's title "index" (int32) as a press on it
-  // at "screen_where" does; or close without a choice.
+  // at "screen_where" does, or for the keys when "keys" (bool) is true; or
+  // close without a choice.
   static constexpr uint32 OpenTitleMessage = 'mopn';
   static constexpr uint32 CloseMessage = 'mcls';
   // To the owner: the title shown open, "index" (int32, -1 for none); the

@@ -667,14 +667,78 @@ BRect Painter::DrawString(const char* text, int32 length, BPoint start, const BF
   const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
   const double x = Limit(start.x) - 0.5;
   const double y = Limit(start.y) + 0.5 - baseline;
+  const BRect box = Touched(x + std::min(ink.x, logical.x), y + std::min(ink.y, logical.y),
+                            x + std::max(ink.x + ink.width, logical.x + logical.width),
+                            y + std::max(ink.y + ink.height, logical.y + logical.height));
   pango_cairo_update_layout(cr, layout);
   cairo_new_path(cr);
+  if (state.drawingMode == B_OP_COPY) {
+    if (box.IsValid())
+      ShowOnLowColor(layout, x, y, box, state);
+  } else {
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+  }
+  cairo_new_path(cr);
+  return box;
+}
+
+void Painter::ShowOnLowColor(PangoLayout* layout, double x, double y, const BRect& box,
+                             const DrawState& state)
+{
+  cairo_save(cr);
+  // The glyphs' coverage, in a group no larger than the text.
+  cairo_matrix_t user;
+  cairo_get_matrix(cr, &user);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, box.left, box.top, box.Width() + 1, box.Height() + 1);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &user);
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout);
-  cairo_new_path(cr);
-  return Touched(x + std::min(ink.x, logical.x), y + std::min(ink.y, logical.y),
-                 x + std::max(ink.x + ink.width, logical.x + logical.width),
-                 y + std::max(ink.y + ink.height, logical.y + logical.height));
+  cairo_pattern_t* coverage = cairo_pop_group(cr);
+
+  // Every pixel a glyph touches becomes the low colour, and the glyphs are
+  // blended onto that: the same pixels however often the text is drawn.
+  cairo_surface_t* glyphs = nullptr;
+  if (cairo_pattern_get_surface(coverage, &glyphs) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_get_type(glyphs) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(glyphs) == CAIRO_FORMAT_A8) {
+    cairo_surface_flush(glyphs);
+    const int width = cairo_image_surface_get_width(glyphs);
+    const int height = cairo_image_surface_get_height(glyphs);
+    cairo_surface_t* touched = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(touched) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* from = cairo_image_surface_get_data(glyphs);
+      unsigned char* to = cairo_image_surface_get_data(touched);
+      const int fromStride = cairo_image_surface_get_stride(glyphs);
+      const int toStride = cairo_image_surface_get_stride(touched);
+      for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+          to[row * toStride + column] = from[row * fromStride + column] != 0 ? 0xff : 0;
+      cairo_surface_mark_dirty(touched);
+      double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
+      cairo_surface_get_device_offset(glyphs, &offsetX, &offsetY);
+      cairo_surface_get_device_scale(glyphs, &scaleX, &scaleY);
+      cairo_surface_set_device_offset(touched, offsetX, offsetY);
+      cairo_surface_set_device_scale(touched, scaleX, scaleY);
+      cairo_pattern_t* underText = cairo_pattern_create_for_surface(touched);
+      cairo_matrix_t placed;
+      cairo_pattern_get_matrix(coverage, &placed);
+      cairo_pattern_set_matrix(underText, &placed);
+      if (UseFill(state, B_SOLID_LOW))
+        cairo_mask(cr, underText);
+      if (UseFill(state, B_SOLID_HIGH))
+        cairo_mask(cr, coverage);
+      cairo_pattern_destroy(underText);
+    }
+    cairo_surface_destroy(touched);
+  }
+  cairo_pattern_destroy(coverage);
+  cairo_restore(cr);
 }
 
 BRect Painter::DrawBitmap(BitmapSurface& bitmap, const BRect& source, const BRect& destination,
@@ -736,9 +800,11 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
 {
   // Cairo copies an opaque surface's words onto an opaque one unchanged
   // whatever the operator, the fourth byte included, when every pixel
-  // centre meets a source pixel centre; anything else it composites.
+  // centre meets a source pixel centre; anything else it composites. At a
+  // device scale each device pixel takes the source pixel nearest to it, as
+  // Cairo's nearest filter picks it, with the edges snapped.
   cairo_surface_t* target = cairo_get_target(cr);
-  if (scale != 1 || !opaqueTarget || pixels == target ||
+  if (!opaqueTarget || pixels == target ||
       cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24)
     return false;
   const double sourceLeft = Limit(source.left), sourceTop = Limit(source.top);
@@ -766,25 +832,52 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
                        .OffsetByCopy(origin.x, origin.y);
   const auto dx = static_cast<int32>(sourceX - (destinationLeft + origin.x));
   const auto dy = static_cast<int32>(sourceY - (destinationTop + origin.y));
-  const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
-                      cairo_image_surface_get_height(target) - 1);
+  // The device's pixels: as many as the scale gives the surface's.
+  const int targetWidth = cairo_image_surface_get_width(target);
+  const int targetHeight = cairo_image_surface_get_height(target);
   cairo_surface_flush(pixels);
   cairo_surface_flush(target);
   const uint8* from = cairo_image_surface_get_data(pixels);
   const int fromStride = cairo_image_surface_get_stride(pixels);
   uint8* to = cairo_image_surface_get_data(target);
   const int toStride = cairo_image_surface_get_stride(target);
+  // A device edge for a surface pixel edge, as Snapped picks it.
+  const auto edge = [this](double surface) {
+    return static_cast<int32>(std::ceil(surface * scale - 0.5));
+  };
   BRect written;
   for (const BRect& clipRect : clipRects) {
-    const BRect r = clipRect & area & surface;
+    const BRect r = clipRect & area;
     if (!r.IsValid())
       continue;
-    const auto x = static_cast<int32>(r.left), width = static_cast<int32>(r.right - r.left) + 1;
-    for (auto y = static_cast<int32>(r.top); y <= static_cast<int32>(r.bottom); ++y)
-      std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + x * 4,
-                  from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (x + dx) * 4,
-                  static_cast<std::size_t>(width) * 4);
-    written = written | r;
+    const int32 left = std::max(0, edge(r.left)), right = std::min(targetWidth, edge(r.right + 1));
+    const int32 top = std::max(0, edge(r.top)), bottom = std::min(targetHeight, edge(r.bottom + 1));
+    if (left >= right || top >= bottom)
+      continue;
+    if (scale == 1) {
+      for (int32 y = top; y < bottom; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + left * 4,
+                    from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (left + dx) * 4,
+                    static_cast<std::size_t>(right - left) * 4);
+    } else {
+      // Each device pixel shows the bitmap pixel under its centre; a device
+      // row that shows the same bitmap row as the one above is its copy.
+      int32 shownRow = -1;
+      for (int32 y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        const auto sourceRow = static_cast<int32>((y + 0.5) / scale);
+        if (sourceRow == shownRow) {
+          std::memcpy(row + left, row - toStride / 4 + left, static_cast<std::size_t>(right - left) * 4);
+          continue;
+        }
+        shownRow = sourceRow;
+        const auto* source =
+          reinterpret_cast<const uint32*>(from + static_cast<std::ptrdiff_t>(sourceRow + dy) * fromStride);
+        for (int32 x = left; x < right; ++x)
+          row[x] = source[static_cast<int32>((x + 0.5) / scale) + dx];
+      }
+    }
+    written = written | BRect(left, top, right - 1, bottom - 1);
   }
   if (written.IsValid())
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(written.left),

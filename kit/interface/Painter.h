@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <cairo.h>
+#include <pango/pango.h>
 
 #include "DrawState.h"
 #include "Font.h"
@@ -63,6 +64,11 @@ private:
   double SnappedY(double y) const;
   // Adds the rectangle between the view coordinates given, its edges snapped.
   void AddRectangle(double left, double top, double right, double bottom);
+  // Copy mode's text, laid out from (x, y): the pixels the glyphs touch
+  // (within box, surface pixels) take the low colour, then the glyphs are
+  // blended onto it in the high colour.
+  void ShowOnLowColor(PangoLayout* layout, double x, double y, const BRect& box,
+                      const DrawState& state);
   // Sets operator and source for a fill; false when it would draw nothing.
   bool UseFill(const DrawState& state, const pattern& fill);
   // The changed pixels for a user-space box, clipped.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <Point.h>
@@ -187,16 +188,21 @@ public:
   virtual void ResizeTo(int32 window, int32 width, int32 height) = 0;
   virtual void SetResizable(int32 window, bool resizable) = 0;
 
-  // The window thread hands over what it drew: the dirty rectangle of its
+  // The window thread hands over what it drew: the dirty rectangles of its
   // frame (window coordinates, edges included, rounded outwards) changed.
   // The server keeps the frame and shows the damage from it a moment later,
   // clipped to its size, once the frame is finished (see FrameBuffer), so
   // nothing is copied here; a window that posts nothing costs nothing. A
   // frame of another size than the one shown last, or another frame,
-  // damages the whole window. An invalid dirty rectangle adds nothing but
-  // lets damage held back while the frame was unfinished be shown. Ignored
+  // damages the whole window. Invalid rectangles, or none, add nothing but
+  // let damage held back while the frame was unfinished be shown. Ignored
   // for a window that is gone or a null frame.
-  virtual void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) = 0;
+  virtual void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame,
+                         std::span<const BRect> dirty) = 0;
+  void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, const BRect& dirty)
+  {
+    PostFrame(window, frame, std::span<const BRect>(&dirty, 1));
+  }
 
   // The screen in screen coordinates, edges included, as it was when the
   // display opened; invalid before that.

@@ -282,6 +282,7 @@ void BTextView::Draw(BRect updateRect)
   const TextLayout& laidOut = Layout();
   const BPoint at = textRect.LeftTop();
   const rgb_color savedHigh = HighColor();
+  const drawing_mode savedMode = DrawingMode();
   BFont savedFont;
   GetFont(&savedFont);
 
@@ -296,6 +297,9 @@ void BTextView::Draw(BRect updateRect)
       FillRect(BRect(at.x + laidOut.CaretX(line, from), at.y + line.top,
                      at.x + laidOut.CaretX(line, to) - 1, at.y + line.bottom - 1));
     }
+    // Over the background and the selection both: no one low colour lies
+    // under all of the text.
+    SetDrawingMode(B_OP_OVER);
     for (const TextLayout::Piece& piece : line.pieces) {
       const text_run& style = styles[static_cast<std::size_t>(piece.style)];
       SetFont(&style.font);
@@ -303,6 +307,7 @@ void BTextView::Draw(BRect updateRect)
       DrawString(text.String() + piece.offset, piece.length,
                  BPoint(at.x + piece.x, at.y + line.baseline));
     }
+    SetDrawingMode(savedMode);
   }
   // The caret of an empty selection while the view takes the keys.
   if (editable && IsFocus() && selectionStart == selectionEnd) {

@@ -481,15 +481,19 @@ void BView::UpdateClip()
   if ((flags & B_DRAW_ON_CHILDREN) == 0)
     for (const BView* child : children)
       clip->Exclude(Offset(child->frame, exact));
-  // The siblings added after this view lie above it, as they do for the
-  // pointer: where one overlaps it (a chart's title over the top row of its
-  // chart area) only that sibling draws, so an update cannot paint over what
-  // the sibling drew outside one.
-  if (parent != nullptr) {
-    const BPoint parentOrigin = exact - frame.LeftTop();
-    const auto self = std::find(parent->children.begin(), parent->children.end(), this);
-    for (auto above = self + 1; above < parent->children.end(); ++above)
+  // The siblings added after this view, and after each of its parents, lie
+  // above it, as they do for the pointer: where one overlaps it (a chart's
+  // title over the top row of its chart area, the next chart over the
+  // column two charts share) only that one draws, so that neither an update
+  // nor drawing outside one can paint over what it drew.
+  BPoint viewOrigin = exact;
+  for (const BView* view = this; view->parent != nullptr; view = view->parent) {
+    const BPoint parentOrigin = viewOrigin - view->frame.LeftTop();
+    const auto& siblings = view->parent->children;
+    const auto self = std::find(siblings.begin(), siblings.end(), view);
+    for (auto above = self + 1; above < siblings.end(); ++above)
       clip->Exclude(Offset((*above)->frame, parentOrigin));
+    viewOrigin = parentOrigin;
   }
   clipGeneration = canvas->Generation();
 }
@@ -595,28 +599,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
   if (bitmap == nullptr || bitmap->surface == nullptr)
     return;
   BitmapSurface& pixels = *bitmap->surface;
-  // The whole of an opaque bitmap copied unscaled onto whole pixels: the
-  // window may keep the bitmap where it shows it, and then showing it
-  // again is no copy.
-  const BRect bounds = bitmap->Bounds();
-  const BRect whole(bounds.left, bounds.top, bounds.left + static_cast<float>(pixels.Width() - 1),
-                    bounds.top + static_cast<float>(pixels.Height() - 1));
-  const bool inPlace = canvas != nullptr && pixels.ColorSpace() == B_RGB32 &&
-                       state->drawingMode == B_OP_COPY && source == whole &&
-                       destination.left == std::floor(destination.left) &&
-                       destination.top == std::floor(destination.top) &&
-                       destination == whole.OffsetToCopy(destination.left, destination.top);
-  BPoint at;
-  if (inPlace) {
-    UpdateClip();
-    at = origin + destination.LeftTop();
-    if (canvas->ShowInPlace(pixels, at, *clip))
-      return;
-  }
   Paint([&](Painter& p) { return p.DrawBitmap(pixels, source, destination, *state); });
-  // An update draws only part of the view.
-  if (inPlace && canvas != nullptr && !canvas->UpdateArea().IsValid())
-    canvas->Placed(pixels, at, *clip, this);
 }
 
 void BView::DrawTree(const BRect& area)

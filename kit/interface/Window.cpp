@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "AppDefs.h"
+#include "Application.h"
+#include "MenuBar.h"
 #include "Message.h"
 #include "ServerPort.h"
 #include "SystemInfo.h"
@@ -29,6 +31,18 @@ void CollectPulsing(BView* view, std::vector<BView*>& into)
     into.push_back(view);
   for (int32 i = 0; i < view->CountChildren(); ++i)
     CollectPulsing(view->ChildAt(i), into);
+}
+
+// F10 as the key messages' "key" names it: its USB HID usage.
+constexpr int32 kF10Key = 0x43;
+
+// The key with only Control held (Caps Lock aside), typing letter in
+// either case.
+bool IsControlAnd(const char* bytes, int32 modifiers, char letter)
+{
+  constexpr int32 held = B_SHIFT_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+  return (modifiers & held) == B_CONTROL_KEY && bytes[0] != 0 && bytes[1] == 0 &&
+         (bytes[0] == letter || bytes[0] == letter - 'a' + 'A');
 }
 
 } // namespace
@@ -380,10 +394,47 @@ void BWindow::HandleMouse(BMessage* message)
     under->MouseMoved(local(under), B_INSIDE_VIEW, nullptr);
 }
 
+bool BWindow::HandleWindowKey(const BMessage* message, const char* bytes)
+{
+  int32 modifiers = 0;
+  int32 key = 0;
+  (void)message->FindInt32("modifiers", &modifiers);
+  (void)message->FindInt32("key", &key);
+  if (IsControlAnd(bytes, modifiers, 'q')) {
+    // Where the application's quitting begins, whatever asks for it.
+    (void)be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+  }
+  if (IsControlAnd(bytes, modifiers, 'w') ||
+      (type == B_MODAL_WINDOW && bytes[0] == B_ESCAPE && bytes[1] == 0)) {
+    // As the close box does.
+    (void)PostMessage(B_QUIT_REQUESTED);
+    return true;
+  }
+  if (bytes[0] == B_FUNCTION_KEY && key == kF10Key &&
+      (modifiers & (B_SHIFT_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+    if (BMenuBar* bar = KeyMenuBar(); bar != nullptr) {
+      bar->StartMenuBar(0);
+      return true;
+    }
+  }
+  return false;
+}
+
+BMenuBar* BWindow::KeyMenuBar() const
+{
+  for (int32 i = 0; i < top->CountChildren(); ++i)
+    if (auto* bar = dynamic_cast<BMenuBar*>(top->ChildAt(i)); bar != nullptr)
+      return bar;
+  return nullptr;
+}
+
 void BWindow::HandleKey(BMessage* message)
 {
   const char* bytes = "";
   if (message->FindString("bytes", &bytes) != B_OK)
+    return;
+  if (message->what == B_KEY_DOWN && HandleWindowKey(message, bytes))
     return;
   const auto length = static_cast<int32>(std::strlen(bytes));
   BView* view = focus;

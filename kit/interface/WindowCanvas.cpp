@@ -1,11 +1,9 @@
 #include "WindowCanvas.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "AppDefs.h"
 #include "Message.h"
-#include "Region.h"
 #include "View.h"
 #include "Window.h"
 
@@ -17,7 +15,6 @@ WindowCanvas::WindowCanvas(BWindow* window, int32 width, int32 height)
 
 WindowCanvas::~WindowCanvas()
 {
-  TakeBack([](const BitmapSurface*) { return true; });
   ForgetSurface();
 }
 
@@ -28,8 +25,6 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
   const float newScale = server_port().Scale();
   if (backing != nullptr && newWidth == width && newHeight == height && newScale == scale)
     return;
-  // While the old pixels are still there.
-  TakeBack([](const BitmapSurface*) { return true; });
   ForgetSurface();
   backing.reset();
   scale = newScale;
@@ -45,9 +40,10 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
   height = newHeight;
   if (backing != nullptr && cairo_surface_status(backing.get()) != CAIRO_STATUS_SUCCESS)
     backing.reset();
+  // The kit draws in the window's pixels, the frame holds the device's.
   if (backing != nullptr)
     cairo_surface_set_device_scale(backing.get(), scale, scale);
-  dirty = BRect();
+  dirty.Clear();
   invalid = BRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   TreeChanged();
 }
@@ -57,128 +53,18 @@ void WindowCanvas::Rescale()
   Resize(width, height);
 }
 
-cairo_surface_t* WindowCanvas::PrepareSurface(const Region& area)
+cairo_surface_t* WindowCanvas::PrepareSurface(const Region&)
 {
   if (backing == nullptr)
     return nullptr;
-  CoverExposed();
-  TakeBack([&area](const BitmapSurface* bitmap) {
-    const BRect shown = bitmap->ShownOnFrame();
-    return std::any_of(area.Rects().begin(), area.Rects().end(),
-                       [&shown](const BRect& r) { return r.Intersects(shown); });
-  });
   frame->BeginDrawing();
   return backing.get();
 }
 
-bool WindowCanvas::PlaceOf(const BitmapSurface& bitmap, BPoint at, const Region& clip,
-                           int32* offset, BRect* shown) const
-{
-  // A bitmap lives in the frame only where its pixels are the frame's.
-  if (backing == nullptr || scale != 1 || at.x < 0 || at.y < 0 || at.x >= width || at.y >= height)
-    return false;
-  const BRect covered(at.x, at.y, at.x + static_cast<float>(bitmap.Width() - 1),
-                      at.y + static_cast<float>(bitmap.Height() - 1));
-  const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
-  BRect part;
-  for (const BRect& r : clip.Rects()) {
-    const BRect piece = r & covered & all;
-    if (!piece.IsValid())
-      continue;
-    if (part.IsValid())
-      return false;
-    part = piece;
-  }
-  if (!part.IsValid())
-    return false;
-  const int64 start = int64{static_cast<int32>(at.y)} * frame->BytesPerRow() +
-                      int64{static_cast<int32>(at.x)} * 4;
-  if (start > std::numeric_limits<int32>::max())
-    return false;
-  *offset = static_cast<int32>(start);
-  *shown = part.OffsetByCopy(-at.x, -at.y);
-  return true;
-}
-
-bool WindowCanvas::ShowInPlace(BitmapSurface& bitmap, BPoint at, const Region& clip)
-{
-  if (!bitmap.IsPlacedIn(this))
-    return false;
-  int32 offset = 0;
-  BRect shown;
-  if (!PlaceOf(bitmap, at, clip, &offset, &shown) || !bitmap.IsPlacedAt(this, offset, shown)) {
-    // Moved, or its view's clip changed: copied again.
-    bitmap.TakeBack();
-    return false;
-  }
-  // The hidden part, swapped in if the bitmap is exposed, goes back before
-  // anything reads the frame.
-  dirty = dirty | bitmap.ShownOnFrame();
-  return true;
-}
-
-void WindowCanvas::Placed(BitmapSurface& bitmap, BPoint at, const Region& clip, const BView* view)
-{
-  int32 offset = 0;
-  BRect shown;
-  if (!PlaceOf(bitmap, at, clip, &offset, &shown))
-    return;
-  if (bitmap.Place(this, offset, frame->BytesPerRow(), int64{frame->BytesPerRow()} * frame->Height(),
-                   shown, view, Generation()))
-    placed.push_back(&bitmap);
-}
-
-uint8* WindowCanvas::ExposeBitmap(BitmapSurface* bitmap)
-{
-  // Where the views have moved since, the place may be another view's now.
-  if (bitmap->PlacedGeneration() != Generation()) {
-    bitmap->TakeBack();
-    return nullptr;
-  }
-  if (backing == nullptr)
-    return nullptr;
-  if (exposed != bitmap)
-    CoverExposed();
-  frame->BeginDrawing();
-  exposed = bitmap;
-  return frame->Pixels();
-}
-
-uint8* WindowCanvas::FramePixels()
-{
-  return frame->Pixels();
-}
-
-void WindowCanvas::BitmapLeft(BitmapSurface* bitmap)
-{
-  placed.erase(std::remove(placed.begin(), placed.end(), bitmap), placed.end());
-  if (exposed == bitmap)
-    exposed = nullptr;
-}
-
-void WindowCanvas::CoverExposed()
-{
-  if (exposed == nullptr)
-    return;
-  exposed->Cover();
-  exposed = nullptr;
-}
-
-template <typename Leave>
-void WindowCanvas::TakeBack(Leave leave)
-{
-  // Each one taken back leaves the list.
-  for (std::size_t i = 0; i < placed.size();) {
-    if (leave(placed[i]))
-      placed[i]->TakeBack();
-    else
-      ++i;
-  }
-}
-
 void WindowCanvas::SurfaceChanged(const BRect& changed)
 {
-  dirty = dirty | changed;
+  if (changed.IsValid())
+    dirty.Include(DeviceRect(changed, scale));
 }
 
 BRect WindowCanvas::TakeInvalid()
@@ -191,7 +77,6 @@ BRect WindowCanvas::TakeInvalid()
 
 void WindowCanvas::Present()
 {
-  CoverExposed();
   if (serverWindow == 0)
     return;
   if (backing != nullptr)
@@ -199,10 +84,10 @@ void WindowCanvas::Present()
   const bool drewSincePost = frame->Finish();
   // After an unfinished frame, even one that changed nothing, the server may
   // have held damage back for this post.
-  if (!dirty.IsValid() && !drewSincePost)
+  if (dirty.IsEmpty() && !drewSincePost)
     return;
-  server_port().PostFrame(serverWindow, frame, DeviceRect(dirty, scale));
-  dirty = BRect();
+  server_port().PostFrame(serverWindow, frame, dirty.Rects());
+  dirty.Clear();
 }
 
 void WindowCanvas::ViewAttached(BView* view)
@@ -214,7 +99,6 @@ void WindowCanvas::ViewAttached(BView* view)
 
 void WindowCanvas::ViewDetached(BView* view)
 {
-  TakeBack([view](const BitmapSurface* bitmap) { return bitmap->ShownBy() == view; });
   window->ForgetView(view);
   window->RemoveHandler(view);
 }

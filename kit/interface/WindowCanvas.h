@@ -15,21 +15,14 @@
 
 #include <cairo.h>
 
-#include "BitmapSurface.h"
 #include "Canvas.h"
+#include "Damage.h"
 #include "FrameBuffer.h"
 #include "ServerPort.h"
 
 class BWindow;
 
-// Bitmaps that a view shows unscaled, over a single rectangle, live in the
-// frame where they are shown (see BitmapHost), so that showing one again
-// after drawing on it is no copy. Whatever else draws on the frame, or
-// presents, covers the one exposed; drawing where one is shown, detaching
-// the view that showed it, and resizing the frame take the bitmap's pixels
-// back into its own memory first, so a bitmap never loses its pixels and
-// holds none of the frame's after the frame has changed.
-class WindowCanvas final : public Canvas, public WindowSink, public BitmapHost {
+class WindowCanvas final : public Canvas, public WindowSink {
 public:
   // Asks the window's thread to update: posted when a view is invalidated
   // outside a message, so that the update does not wait for the next one.
@@ -65,12 +58,6 @@ public:
   BView* Focus() const override;
   BPoint ScreenOrigin() const override;
   void StartDrag(DragOffer offer, DragSaved saved) override;
-  bool ShowInPlace(BitmapSurface& bitmap, BPoint at, const Region& clip) override;
-  void Placed(BitmapSurface& bitmap, BPoint at, const Region& clip, const BView* view) override;
-
-  uint8* ExposeBitmap(BitmapSurface* bitmap) override;
-  uint8* FramePixels() override;
-  void BitmapLeft(BitmapSurface* bitmap) override;
 
   // Display thread.
   void DeliverInput(const InputEvent& event) override;
@@ -84,27 +71,15 @@ private:
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
   };
 
-  // Where bitmap's pixel (0, 0) at canvas pixel at falls in the frame, and
-  // the part of it that clip shows there (bitmap pixels); false when that
-  // is not one rectangle.
-  bool PlaceOf(const BitmapSurface& bitmap, BPoint at, const Region& clip, int32* offset,
-               BRect* shown) const;
-  void CoverExposed();
-  // Takes back the bitmaps living here for which leave is true.
-  template <typename Leave>
-  void TakeBack(Leave leave);
-
   BWindow* window;
   int32 serverWindow = 0;
-  std::vector<BitmapSurface*> placed; // living in the frame
-  BitmapSurface* exposed = nullptr;   // its hidden part swapped in
   int32 width;
   int32 height;
   float scale = 1; // the frame's device pixels per canvas pixel
   const std::shared_ptr<FrameBuffer> frame = std::make_shared<FrameBuffer>();
   // Over frame's pixels (RGB24, width by height); null when it has none.
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing;
-  BRect dirty;   // drawn since the last present
+  Damage dirty;  // drawn since the last present, in frame pixels
   BRect invalid; // to be updated
   std::atomic<bool> updatePosted{false}; // an update message waits in the queue
 };

@@ -200,7 +200,8 @@ void DisplayServer::SetResizable(int32 window, bool resizable)
   Submit([this, window, resizable] { backend->SetResizable(window, resizable); });
 }
 
-void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty)
+void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame,
+                              std::span<const BRect> dirty)
 {
   std::shared_ptr<Window> target = Find(window);
   if (target == nullptr)

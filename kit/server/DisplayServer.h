@@ -50,7 +50,9 @@ public:
   void MoveTo(int32 window, BPoint screenLeftTop) override;
   void ResizeTo(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
-  void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame, BRect dirty) override;
+  using ServerPort::PostFrame;
+  void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame,
+                 std::span<const BRect> dirty) override;
   BRect ScreenFrame() override;
   float Scale() override { return scale.load(); }
   void StartDrag(int32 window, DragOffer offer, DragSaved saved) override;

@@ -24,7 +24,7 @@ BRect WholePixels(BRect rect)
 
 } // namespace
 
-bool FrameStore::Post(const std::shared_ptr<FrameBuffer>& posted, BRect dirty)
+bool FrameStore::Post(const std::shared_ptr<FrameBuffer>& posted, std::span<const BRect> dirty)
 {
   if (posted == nullptr)
     return false;
@@ -36,8 +36,9 @@ bool FrameStore::Post(const std::shared_ptr<FrameBuffer>& posted, BRect dirty)
     damage.Clear();
     damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
   }
-  if (const BRect added = WholePixels(dirty); added.IsValid())
-    damage.Include(added);
+  for (const BRect& rect : dirty)
+    if (const BRect added = WholePixels(rect); added.IsValid())
+      damage.Include(added);
   const bool queue = !queued && !damage.IsEmpty();
   queued = queued || queue;
   return queue;

@@ -23,11 +23,11 @@ public:
   // A read still in progress is given up: the window may draw again.
   ~FrameStore() { EndRead(); }
 
-  // Any thread. Keeps the frame and adds the dirty rectangle (rounded
+  // Any thread. Keeps the frame and adds the dirty rectangles (rounded
   // outwards) to the damage; another frame damages all of it. Returns true
   // when the caller must queue the window for presenting: there is damage
   // and the window is not queued yet. A null frame is ignored.
-  bool Post(const std::shared_ptr<FrameBuffer>& frame, BRect dirty);
+  bool Post(const std::shared_ptr<FrameBuffer>& frame, std::span<const BRect> dirty);
   // Any thread. Damages the whole frame (nothing before the first post);
   // same result as Post.
   bool DamageAll();

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,35 @@ bool IsPlainLeaf(const std::string& name)
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// Whether a segment of path climbs up: "/a/../b" names a folder outside
+// "/a" that its start does not show.
+bool ClimbsUp(const std::string& path)
+{
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (path.compare(start, end - start, "..") == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The one file under its name, so that writing to it changes nothing
+// elsewhere: a hard link shares its inode with a file in another folder.
+bool IsSoleRegularFile(const struct stat& file)
+{
+  return S_ISREG(file.st_mode) && file.st_nlink == 1;
+}
+
+// Whether fd is open on what path is now, not followed if a link.
+bool IsOpenOn(int fd, const char* path)
+{
+  struct stat opened = {};
+  struct stat there = {};
+  return fstat(fd, &opened) == 0 && lstat(path, &there) == 0 && opened.st_dev == there.st_dev &&
+         opened.st_ino == there.st_ino;
+}
+
 } // namespace
 
 status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
@@ -84,18 +115,26 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
   const size_t lastSlash = path.rfind('/');
   std::optional<std::string> folder = PercentDecoded(path.substr(0, lastSlash));
   std::optional<std::string> leaf = PercentDecoded(path.substr(lastSlash + 1));
-  if (!folder || !leaf || !IsPlainLeaf(*leaf))
+  if (!folder || !leaf || !IsPlainLeaf(*leaf) || ClimbsUp(*folder))
     return B_BAD_VALUE;
   if (folder->empty())
-    folder = "/";
+    folder->push_back('/');
 
-  const FileDescriptor parent(open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (parent.Get() < 0)
+  // The file is made in the folder as it resolves now, every link and "."
+  // followed, and the reply names that folder: should a link on the way
+  // change later, the reply still names where the file is.
+  char resolved[PATH_MAX];
+  if (realpath(folder->c_str(), resolved) == nullptr)
     return status_from_errno(errno);
-  // Whatever is there and is no regular file is not even opened.
+  const FileDescriptor parent(open(resolved, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (parent.Get() < 0)
+    return errno == ELOOP || errno == ENOTDIR ? B_NOT_ALLOWED : status_from_errno(errno);
+  if (!IsOpenOn(parent.Get(), resolved))
+    return B_NOT_ALLOWED;
+  // Whatever is there and is no regular file of its own is not even opened.
   struct stat found = {};
   if (fstatat(parent.Get(), leaf->c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(found.st_mode))
+      !IsSoleRegularFile(found))
     return B_NOT_ALLOWED;
   // Should that change meanwhile, a link fails with ELOOP, and a FIFO does
   // not hold us up.
@@ -108,9 +147,9 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
   struct stat made = {};
   if (fstat(file.Get(), &made) != 0)
     return status_from_errno(errno);
-  if (!S_ISREG(made.st_mode))
+  if (!IsSoleRegularFile(made))
     return B_NOT_ALLOWED;
-  directory->SetTo(folder->c_str());
+  directory->SetTo(resolved);
   name->SetTo(leaf->c_str());
   return B_OK;
 }

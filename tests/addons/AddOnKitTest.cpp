@@ -2,7 +2,10 @@
 #include <FileText.h>
 #include <KeptOpenFile.h>
 #include <NameList.h>
+#include <NameText.h>
 #include <TextScan.h>
+
+#include "FinishesInTime.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,43 @@ TEST(TextScan, FindsLinesAndNumbers)
   }
 }
 
+// Names from outside reach menus, titles and the trace on a terminal.
+TEST(NameText, CleanNamesHoldNoControlsOnlyUtf8AndAtMost256Bytes)
+{
+  const std::string e = "\xC3\xA9";            // é
+  const std::string bad = "\xEF\xBF\xBD";      // U+FFFD
+  std::string accents = "a";
+  for (int i = 0; i < 200; ++i)
+    accents += e;
+  struct Case {
+    const char* why;
+    std::string raw;
+    std::string clean;
+  };
+  const Case cases[] = {
+    {"plain", "eth0", "eth0"},
+    {"UTF-8", "caf" + e, "caf" + e},
+    {"a terminal's title and bell", "\x1b]0;owned\x07" "eth0", "]0;ownedeth0"},
+    {"C0, DEL, tab and line end", "a\tb\x7f" "c\r\nd\x01", "abcd"},
+    {"C1 as UTF-8 (CSI)", "a\xC2\x9B" "31m", "a31m"},
+    {"a stray byte", "a\x9B" "b\xFF", "a" + bad + "b" + bad},
+    {"an overlong slash", "\xC0\xAF", bad + bad},
+    {"a surrogate", "\xED\xA0\x80", bad + bad + bad},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+    {"cut short", "ab\xE2\x82", "ab" + bad + bad},
+    {"long", std::string(300, 'a'), std::string(256, 'a')},
+    {"long, cut at a character", accents, accents.substr(0, 255)},
+    {"nothing left", "\x1b\x07", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CleanName(c.raw), c.clean);
+    EXPECT_EQ(CleanName(c.clean), c.clean) << "cleaning a clean name changes nothing";
+  }
+  EXPECT_EQ(CleanName("abc" + e, 4), "abc");
+  EXPECT_EQ(CleanName(std::string(1 << 20, 'x')).size(), longestName);
+}
+
 TEST(CounterRate, GivesTheChangePerSecondAndZeroOverAReset)
 {
   constexpr int64_t second = 1'000'000'000;
@@ -121,10 +161,21 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
   // Rewritten in place, as the kernel regenerates its text on each read.
   WriteFile(path, "second 22\n");
   EXPECT_EQ(file.Read(), "second 22\n");
-  // Grown past the buffer (four times the first text, at least 16 bytes):
-  // only whole lines come back.
-  WriteFile(path, "line one\nline two\nline three\nline four\n");
-  EXPECT_EQ(file.Read(), "line one\nline two\nline three\n");
+  // Grown past the buffer (four times the first text, at least 16 bytes),
+  // as a host's table of interfaces grows: read again into a larger one.
+  const std::string grown = "line one\nline two\nline three\nline four\n";
+  WriteFile(path, grown);
+  EXPECT_EQ(file.Read(), grown);
+  // Past the largest buffer: only whole lines come back.
+  std::string huge;
+  while (huge.size() <= KeptOpenFile::largestCapacity)
+    huge += "a line of the table that never ends\n";
+  WriteFile(path, huge);
+  const std::string_view cut = file.Read();
+  EXPECT_GT(cut.size(), KeptOpenFile::largestCapacity - 64);
+  EXPECT_LE(cut.size(), KeptOpenFile::largestCapacity);
+  EXPECT_EQ(cut.back(), '\n');
+  EXPECT_EQ(huge.compare(0, cut.size(), cut), 0);
 
   KeptOpenFile missing((scratch.path / "gone").string());
   EXPECT_FALSE(missing.IsOpen());
@@ -132,6 +183,62 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
   KeptOpenFile moved = std::move(file);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(moved.IsOpen());
+}
+
+// Every object of an add-on reads its files through one descriptor per
+// path, however many there are: the program keeps one per chart for good.
+TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
+{
+  ScratchFolder scratch;
+  const fs::path path = scratch.path / "meminfo";
+  WriteFile(path, "MemTotal: 1 kB\n");
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = descriptors();
+  {
+    std::vector<KeptOpenFile> readers;
+    for (int i = 0; i < 200; ++i)
+      readers.emplace_back(path.string());
+    EXPECT_EQ(descriptors(), before + 1);
+    EXPECT_EQ(readers.back().Read(), "MemTotal: 1 kB\n");
+    // A file put in the path's place is another file: a reader made now
+    // opens it, and those made before go on reading theirs.
+    WriteFile(scratch.path / "new", "MemTotal: 2 kB\n");
+    fs::rename(scratch.path / "new", path);
+    KeptOpenFile later(path.string());
+    EXPECT_EQ(later.Read(), "MemTotal: 2 kB\n");
+    EXPECT_EQ(readers.front().Read(), "MemTotal: 1 kB\n");
+    EXPECT_EQ(descriptors(), before + 2);
+  }
+  EXPECT_EQ(descriptors(), before) << "the last reader closes the file";
+}
+
+// A FIFO where a kernel file is expected would hold an open for reading
+// until something writes to it; devices and sockets are no text either.
+TEST(KeptOpenFile, OnlyRegularFilesAreOpenedAndNothingWaits)
+{
+  ScratchFolder scratch;
+  const fs::path fifo = scratch.path / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(scratch.path / "folder");
+  for (const fs::path& path : {fifo, scratch.path / "folder", fs::path("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(FinishesWithin(5, [&] {
+      return !KeptOpenFile(path.string()).IsOpen() && !ReadSmallFile(path.string());
+    }));
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
+  EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
+  EXPECT_FALSE(KeptOpenFile((scratch.path / "missing").string()).IsOpen());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "Vantler: add-on addon_kit_tests: cannot read " + fifo.string() +
+                    ": not a regular file\n")
+    << "once, and nothing for a file that is not there";
+  // The kernel's own files are regular files.
+  EXPECT_FALSE(KeptOpenFile("/proc/self/status").Read().empty());
+  EXPECT_TRUE(ReadSmallFile("/proc/sys/kernel/pid_max"));
 }
 
 TEST(FileText, ReadsSmallFilesAndFolders)
@@ -160,11 +267,48 @@ TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)
   EXPECT_EQ(ReadFile(state.List("Network")), "eth0\nwlan0\nlo\nusb0\n");
   // Nothing live at all: the list still stands.
   EXPECT_EQ(NameList::Merge("Network", {}), (Names{"eth0", "wlan0", "lo", "usb0"}));
-  // Each add-on has a list of its own; names it cannot store are not offered.
-  EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), Names{"vda"});
+  // Each add-on has a list of its own; empty names and copies are not
+  // offered, and a line break is no part of a name.
+  EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), (Names{"vda", "badname"}));
   EXPECT_FALSE(fs::exists(state.List("Network").string() + ".new")) << "the scratch file stayed";
   EXPECT_EQ(fs::status(state.List("Disk").parent_path()).permissions() & fs::perms::all,
             fs::perms::owner_all);
+}
+
+// Something other than a file at the list's name is no list of ours: it is
+// ignored, said once, and left alone; one at the scratch file's name is
+// replaced.
+TEST(NameList, AListThatIsNoRegularFileIsIgnoredWithoutWaiting)
+{
+  const Names live{"eth0", "lo"};
+  StateHome state;
+  fs::create_directories(state.List("Network").parent_path());
+  ASSERT_EQ(mkfifo(state.List("Network").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((state.List("Disk").string() + ".new").c_str(), 0600), 0);
+  EXPECT_TRUE(FinishesWithin(5, [&] {
+    return NameList::Merge("Network", live) == live && NameList::Merge("Disk", live) == live;
+  }));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(NameList::Merge("Network", live), live);
+  EXPECT_EQ(NameList::Merge("Network", live), live);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vantler: add-on addon_kit_tests: the name list " + state.List("Network").string() +
+              " is ignored: not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(state.List("Network")));
+  EXPECT_EQ(ReadFile(state.List("Disk")), "eth0\nlo\n");
+  EXPECT_FALSE(fs::exists(state.List("Disk").string() + ".new"));
+}
+
+// A list anyone could have written: its names are cleaned as they are
+// read, and so are the live ones.
+TEST(NameList, NamesAreOfferedClean)
+{
+  StateHome state;
+  fs::create_directories(state.List("Network").parent_path());
+  WriteFile(state.List("Network"), "eth\x1b]0;x\x07" "0\n\x1b\n" + std::string(1000, 'v') + "\neth0\n");
+  EXPECT_EQ(NameList::Merge("Network", {"lo\x07", "wlan\xFF"}),
+            (Names{"eth]0;x0", std::string(256, 'v'), "eth0", "lo", "wlan\xEF\xBF\xBD"}));
+  EXPECT_EQ(NameList::Merge("Disk", {"vda\x1b", "vda"}), Names{"vda"});
 }
 
 TEST(NameList, AFullListOffersNoNewNames)

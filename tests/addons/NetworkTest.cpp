@@ -149,6 +149,44 @@ TEST(Network, AnInterfaceGoneBetweenScanAndChartKeepsItsNameAndReadsZero)
   EXPECT_GT(chart.GetValue(charted), 0.0f) << "measured again from the reset";
 }
 
+// A container host gains interfaces while a chart runs: the table outgrows
+// the buffer kept since the chart began, and the charted interface, listed
+// late, still reads.
+TEST(Network, AChartReadsOnWhenTheTableOutgrowsItsBuffer)
+{
+  AddOnUnderTest addOn("Network");
+  ASSERT_TRUE(addOn.Loaded());
+  ScratchFolder root;
+  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix0", 1000, 0)}));
+  SysInterface(root.path, "enfix0", true, "0x1003\n", nullptr);
+  addOn.UseRoot(root.path);
+  MasterTarvoInfo& chart = addOn.Make();
+  ASSERT_EQ(chart.NumberOfInfos(), 2);
+  const auto grown = [](unsigned long long bytes) {
+    std::vector<std::string> lines;
+    for (int veth = 0; veth < 2000; ++veth)
+      lines.push_back(Line("veth" + std::to_string(veth), 123456789, 987654321));
+    lines.push_back(Line("enfix0", bytes, 0));
+    return NetDev(lines);
+  };
+  ASSERT_GT(grown(0).size(), 64u * 1024) << "larger than any first buffer";
+  (void)chart.GetValue(0);
+  WriteTree(root.path, "proc/net/dev", grown(1000));
+  // The rate's interval lies between the two readings' starts and ends,
+  // however long the growing reading takes on a loaded machine.
+  const TestClock::time_point beforeFirst = TestClock::now();
+  EXPECT_EQ(chart.GetValue(0), 0.0f);
+  const TestClock::time_point afterFirst = TestClock::now();
+  WriteTree(root.path, "proc/net/dev", grown(1000 + 1'250'000));
+  usleep(200'000);
+  const double shortest = SecondsSince(afterFirst);
+  const double megabitsPerSecond = chart.GetValue(0);
+  const double longest = SecondsSince(beforeFirst);
+  // 1.25 MB are 10 Mbit.
+  EXPECT_LE(megabitsPerSecond * shortest, 10.0 * 1.001);
+  EXPECT_GE(megabitsPerSecond * longest, 10.0 * 0.999);
+}
+
 // K datagrams of P bytes over the loopback of a network of the test's own:
 // K (P + 28) bytes each way (the UDP and IPv4 headers; the loopback counts
 // no link header), read over the test's own time.

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -639,18 +641,88 @@ TEST_F(ChartWindowTest, DestroyingAChartTakesItOutAndLeavesTheInfo)
   EXPECT_EQ(info.GetValue(1), 30.0f);
 }
 
-// A chart that shows its bitmap by copying it into the window's frame on
-// every pulse, as the kit draws a bitmap it does not keep in place: its
-// chart area draws in B_OP_OVER, which for an opaque bitmap stores the same
-// pixels. Set before every pulse, as each rebuild makes a new chart area.
-class CopiedChart : public ChartView {
+// The chart's bitmap drawn from scratch as the chart's pulse draws it, for
+// a bitmap of width by height pixels: the background word over all of it,
+// then the polygon in red.
+std::vector<uint32> FullRedraw(const CircArray& history, int32 width, int32 height)
+{
+  BBitmap bitmap(BRect(0, 0, width - 1, height - 1), B_RGB32, true);
+  auto* view = new BView(bitmap.Bounds(), "bmpView", B_FOLLOW_NONE, B_WILL_DRAW);
+  view->SetHighColor(255, 0, 0, 0);
+  bitmap.AddChild(view);
+  auto* words = static_cast<uint32*>(bitmap.Bits());
+  std::fill(words, words + bitmap.BitsLength() / 4, ChartView::BackgroundWord(history[0]));
+  std::vector<BPoint> points(ChartView::VertexCapacity);
+  const int32 count = ChartView::PlaceVertices(history, width, height, points.data());
+  EXPECT_TRUE(bitmap.Lock());
+  view->FillPolygon(points.data(), count, B_SOLID_HIGH);
+  view->Sync();
+  bitmap.Unlock();
+  return std::vector<uint32>(words, words + static_cast<std::size_t>(width) * height);
+}
+
+// A pulse repaints only the rows that can change; what the window shows
+// after each one is what drawing the whole history afresh shows: while the
+// grey stays the same a spike scrolls across and out, a curve falls to the
+// bottom, and readings come at random from a few levels.
+TEST_F(ChartWindowTest, EachPulseShowsWhatAFullRedrawShows)
+{
+  struct Case {
+    const char* name;
+    std::vector<float> readings;
+  };
+  std::vector<float> spike(5, 3);
+  spike.push_back(95);
+  spike.insert(spike.end(), 40, 3);
+  std::vector<float> falling(10, 80);
+  for (int i = 0; i < 30; ++i)
+    falling.push_back(static_cast<float>(i % 2));
+  std::vector<float> levels;
+  std::mt19937 random(11);
+  const float level[] = {3, 3, 3, 0, 50, 95};
+  for (int i = 0; i < 60; ++i)
+    levels.push_back(level[random() % std::size(level)]);
+  const Case cases[] = {{"a spike scrolls out", spike}, {"a curve falls", falling},
+                        {"readings at random", levels}};
+  // A bitmap of 30 by 85 pixels, its chart area 31, 15 to 59, 98.
+  constexpr int32 width = 30, height = 85;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedInfo info(100);
+    ShownChart shown(info, BRect(0, 0, 99, 99), BRect(0, 0, 59, 99), c.name);
+    ASSERT_NE(shown.id, 0);
+    Locked(shown.window, [&] { shown.window->SetPulseRate(0); });
+    ASSERT_TRUE(Settled(shown.window));
+    for (std::size_t i = 0; i < c.readings.size(); ++i) {
+      SCOPED_TRACE(i);
+      std::vector<uint32> want;
+      Output([&] {
+        Locked(shown.window, [&] {
+          info.Queue({c.readings[i]});
+          shown.chart->Pulse();
+          shown.window->Flush();
+          want = FullRedraw(shown.chart->History(), width, height);
+        });
+      });
+      ASSERT_TRUE(Settled(shown.window));
+      const HeadlessFrame frame = Headless().FrameOf(shown.id);
+      for (int32 y = 0; y < height - 1; ++y)
+        for (int32 x = 0; x < width - 1; ++x)
+          ASSERT_EQ(Hex(frame.At(31 + x, 15 + y)), Hex(want[y * width + x] & 0xffffff))
+            << "at " << x << "," << y;
+    }
+  }
+}
+
+// A chart that shows its whole bitmap after every pulse, where the chart
+// itself shows only the rows that changed.
+class WholeShownChart : public ChartView {
 public:
   using ChartView::ChartView;
   void Pulse() override
   {
-    if (BView* floor = FindView("bmpFloor"))
-      floor->SetDrawingMode(B_OP_OVER);
     ChartView::Pulse();
+    Draw(Bounds());
   }
 };
 
@@ -658,7 +730,7 @@ public:
 // overlapping the charts' edge rows, and charts sharing the width at
 // fractional x, each sharing its left edge's column with its neighbour.
 struct ChartRow {
-  ChartRow(const char* title, bool copied) : window(new RecordingWindow(frame, title, trace))
+  ChartRow(const char* title, bool wholeShown) : window(new RecordingWindow(frame, title, trace))
   {
     auto* bar = new BView(BRect(0, 0, 399, 22), "bar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     bar->SetViewColor(40, 60, 200);
@@ -671,8 +743,9 @@ struct ChartRow {
     for (int i = 0; i < 3; ++i) {
       infos.push_back(std::make_unique<ScriptedInfo>(100, 10));
       const float left = i * 399.0f / 3, right = (i + 1) * 399.0f / 3;
-      ChartView* chart = copied ? new CopiedChart(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1)
-                                : new ChartView(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1);
+      ChartView* chart = wholeShown
+                           ? new WholeShownChart(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1)
+                           : new ChartView(BRect(0, 0, 0, 0), "chartView", infos[i].get(), 1);
       chart->MoveTo(left, 22);
       chart->ResizeTo(right - left, 208);
       window->AddChild(chart);
@@ -717,7 +790,10 @@ struct ChartRow {
   int32 id = 0;
 };
 
-TEST_F(ChartWindowTest, ChartsShownInPlaceGiveTheWindowTheSamePixelsAsCopiedOnes)
+// Charts that show only the rows a pulse changed give their window the same
+// pixels as charts that show their whole bitmaps, whatever the window does
+// meanwhile.
+TEST_F(ChartWindowTest, ChartsShowingWhatChangedGiveTheWindowTheSamePixelsAsWholeOnes)
 {
   using Step = std::function<void(ChartRow&)>;
   struct Case {
@@ -757,18 +833,18 @@ TEST_F(ChartWindowTest, ChartsShownInPlaceGiveTheWindowTheSamePixelsAsCopiedOnes
        }
      }},
   };
-  ChartRow inPlace("charts in place", false);
-  ChartRow copied("charts copied", true);
-  ASSERT_NE(inPlace.id, 0);
-  ASSERT_NE(copied.id, 0);
+  ChartRow changed("charts showing what changed", false);
+  ChartRow whole("charts shown whole", true);
+  ASSERT_NE(changed.id, 0);
+  ASSERT_NE(whole.id, 0);
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ++round;
-    inPlace.Run(round, c.step);
-    copied.Run(round, c.step);
-    const HeadlessFrame want = Headless().FrameOf(copied.id);
-    const HeadlessFrame got = Headless().FrameOf(inPlace.id);
+    changed.Run(round, c.step);
+    whole.Run(round, c.step);
+    const HeadlessFrame want = Headless().FrameOf(whole.id);
+    const HeadlessFrame got = Headless().FrameOf(changed.id);
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     int32 differing = 0;

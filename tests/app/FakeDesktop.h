@@ -5,14 +5,23 @@
 // making them the defaults for their URI schemes; no other program. Make it
 // before main (a namespace-scope constant), so that no thread reads the
 // environment while it changes.
+//
+// A handler runs on after the link that started it, as a grandchild the
+// launcher disowns; the desktop makes the test process their subreaper, so
+// that it can wait for every handler before its folder goes.
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <SupportDefs.h>
@@ -29,6 +38,8 @@ public:
 
   explicit FakeDesktop(std::initializer_list<Handler> handlers)
   {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+      std::abort();
     char name[] = "/tmp/vantler-desktop-XXXXXX";
     if (mkdtemp(name) == nullptr)
       std::abort();
@@ -57,7 +68,12 @@ public:
     setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
   }
-  ~FakeDesktop() { std::filesystem::remove_all(root); }
+  ~FakeDesktop()
+  {
+    WaitForHandlers();
+    std::error_code ignored; // a destructor must not throw
+    std::filesystem::remove_all(root, ignored);
+  }
   FakeDesktop(const FakeDesktop&) = delete;
   FakeDesktop& operator=(const FakeDesktop&) = delete;
 
@@ -78,6 +94,21 @@ public:
         },
         count == 0 ? 0 : 5000000);
     return lines;
+  }
+
+  // Reaps every child and adopted handler, giving them 5 s in all: a test
+  // calls it at its end, so that no visit of its own reaches the next one.
+  static void WaitForHandlers()
+  {
+    for (int waited = 0; waited < 500;) {
+      const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+      if (pid > 0)
+        continue;
+      if (pid < 0 && errno != EINTR)
+        return; // no child left
+      usleep(10000);
+      ++waited;
+    }
   }
 
   std::filesystem::path root;

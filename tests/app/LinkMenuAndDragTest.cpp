@@ -82,6 +82,7 @@ public:
   {
     if (window != nullptr)
       QuitWindow(window);
+    desk.WaitForHandlers();
     fs::remove_all(folder);
   }
 
@@ -502,6 +503,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
   fs::create_directory(folder / "sub");
   Touch(folder / "outside target");
   fs::create_symlink(folder / "outside target", folder / "link");
+  fs::create_hard_link(folder / "outside target", folder / "sub" / "hard link");
   const fs::path parent = folder.parent_path();
   struct Case {
     const char* why;
@@ -520,6 +522,7 @@ TEST_F(LinkTest, RepliesThatWriteNothing)
       {"a name with a slash", sub.c_str(), "../there", B_COPY_TARGET},
       {"a symbolic link", folder.c_str(), "link", B_COPY_TARGET},
       {"a folder", folder.c_str(), "sub", B_COPY_TARGET},
+      {"a hard link", sub.c_str(), "hard link", B_COPY_TARGET},
       {"no folder", nullptr, "there", B_COPY_TARGET},
   };
   for (const Case& c : cases) {

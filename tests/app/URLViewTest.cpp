@@ -101,6 +101,7 @@ public:
   {
     if (window != nullptr)
       QuitWindow(window);
+    desk.WaitForHandlers();
   }
 
   // Points in the view's coordinates.
@@ -202,6 +203,43 @@ TEST_F(LinkTest, TheStateColourIsWhatTheLabelIsDrawnIn)
   EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000078; })) << std::hex << pixel();
   // Right of the label's end the view shows its parent's grey.
   EXPECT_EQ(Headless().FrameOf(id).At(static_cast<int32>(kLeft + 140), underline), 0xd8d8d8u);
+}
+
+// Drawing a state again gives its first drawing's pixels: the smoothed
+// text is drawn against the low colour, not blended over the last drawing.
+TEST_F(LinkTest, RedrawingAStateGivesTheSamePixels)
+{
+  Show();
+  auto label = [&] {
+    const HeadlessFrame frame = Headless().FrameOf(id);
+    std::vector<uint32> pixels;
+    for (auto y = static_cast<int32>(kTop); y <= static_cast<int32>(kTop + 10); ++y)
+      for (auto x = static_cast<int32>(kLeft); x <= static_cast<int32>(kLeft + 149); ++x)
+        pixels.push_back(frame.At(x, y));
+    return pixels;
+  };
+  struct State {
+    const char* name;
+    std::function<void()> enter;
+  };
+  const State states[] = {
+      {"normal", [] {}},
+      {"hovered", [&] { Move(onText); }},
+      {"pressed", [&] { Press(onText); }},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    state.enter();
+    ASSERT_TRUE(Settled(window));
+    const std::vector<uint32> first = label();
+    Locked(window, [&] {
+      for (int i = 0; i < 50; ++i)
+        view->Draw(view->Bounds());
+      view->Flush();
+    });
+    ASSERT_TRUE(Settled(window));
+    EXPECT_EQ(label(), first);
+  }
 }
 
 TEST_F(LinkTest, CursorIsTheLinksOnTheTextAndTheDesktopsOffIt)

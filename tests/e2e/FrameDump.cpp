@@ -83,7 +83,7 @@ int main(int argc, char** argv)
       std::printf("wrote %s\n", path.c_str());
       std::fflush(stdout);
     }
-    be_app->PostMessage(B_QUIT_REQUESTED);
+    (void)be_app->PostMessage(B_QUIT_REQUESTED);
   });
   app->Run();
   driver.join();

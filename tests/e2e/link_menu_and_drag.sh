@@ -88,14 +88,15 @@ choose_item() {
   wait_no_popup
 }
 
+# The clipboard holds $1 as its target $2 (UTF8_STRING unless given).
 expect_clipboard() {
-  local got=
+  local got= target=${2:-UTF8_STRING}
   for _ in $(seq 30); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    got=$(timeout 5 xclip -o -selection clipboard -t "$target" 2>/dev/null || true)
     [[ "$got" == "$1" ]] && return 0
     sleep 0.1
   done
-  fail "the clipboard holds '$got', not '$1'"
+  fail "the clipboard holds '$got' as $target, not '$1'"
 }
 
 # Drags the link at x $1 to the point $2 $3, in steps, as a hand would,
@@ -216,6 +217,10 @@ expect_clipboard "$contact_email"
 open_menu $web_x >/dev/null
 choose_item 1
 expect_clipboard "$home_page"
+# As GTK and Qt programs offer it: bare text/plain too.
+timeout 5 xclip -o -selection clipboard -t TARGETS | grep -qx 'text/plain' \
+  || fail "the clipboard offers no text/plain"
+expect_clipboard "$home_page" text/plain
 printf 'copied elsewhere' | xclip -selection clipboard -loops 2
 expect_clipboard "copied elsewhere"
 

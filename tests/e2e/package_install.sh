@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, built by cpack from the build tree: lintian finds
 # nothing to warn of, it holds exactly install-tree.txt under /usr, its
-# desktop entry and metadata validate; unpacked with dpkg-deb -x into a
+# desktop entry and metadata validate, it names its home page and credits
+# what it holds, its manual page names every add-on; unpacked with dpkg-deb -x into a
 # scratch root, its program runs on a real X server (Xvfb), finds its
 # add-ons beside itself, and "Add" offers the processors.
 #   package_install.sh BUILD_DIR PATH/TO/cpack PATH/TO/menu_places PATH/TO/wm_close PATH/TO/addon_infos
@@ -44,6 +45,16 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work
   fail "the metadata does not validate: $(cat "$work/validate")"
 [[ $("$root/usr/bin/vantler" --version) == "Vantler $(dpkg-deb -f "$deb" Version)" ]] ||
   fail "--version does not name the package's version"
+# It says where it comes from and credits the JSON library built into the
+# fleet add-on; its manual page names every add-on it ships.
+[[ $(dpkg-deb -f "$deb" Homepage) == http://* ]] || fail "the package has no Homepage"
+copyright="$root/usr/share/doc/vantler/copyright"
+grep -q '^Source: http://' "$copyright" || fail "the copyright has no Source"
+grep -q 'Niels Lohmann' "$copyright" || fail "the copyright does not credit nlohmann-json"
+manual=$(zcat "$root/usr/share/man/man1/vantler.1.gz")
+for addon in "$root"/usr/lib/vantler/add-ons/*; do
+  grep -qF "($(basename "$addon"))" <<<"$manual" || fail "the manual page leaves out $(basename "$addon")"
+done
 
 # A state folder of the test's own, shared by the program and addon_infos,
 # which lists what the scan finds for the menus' places.

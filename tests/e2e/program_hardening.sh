@@ -2,7 +2,8 @@
 # The program on a real X server (Xvfb) as it is started from outside in
 # ways its windows do not show: its output piped into `head -1`, ended by
 # SIGTERM, SIGINT and SIGHUP, its output redirected to a file that is read
-# while it runs, and its output closed.
+# while it runs, and its output closed; and ended by the keys every window
+# takes (Control+Q, Control+W, F10 and the menu's keys).
 #   program_hardening.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close
 # Exit 77 (skipped) when Xvfb or xdotool is not installed.
 set -euo pipefail
@@ -91,6 +92,22 @@ for signal in TERM INT HUP; do
   expect_exit_0
   [[ $(tail -n3 "$work/out") == $'TarvoWin::QuitRequested()\nTarvoWin::~TarvoWin()\nmain() done' ]] ||
     fail "SIG$signal did not end with the quit trace"
+done
+
+# Control+Q quits as "Quit" does, Control+W as the close box does, and F10
+# opens "File", where the arrows and Return choose "Quit".
+for keys in ctrl+q ctrl+w "F10 Down Down Return"; do
+  start "$work/out"
+  find_window
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  for key in $keys; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+  expect_exit_0
+  [[ $(tail -n3 "$work/out") == $'TarvoWin::QuitRequested()\nTarvoWin::~TarvoWin()\nmain() done' ]] ||
+    fail "$keys did not end with the quit trace"
 done
 
 # Redirected to a file, every trace line is there as soon as it is written:

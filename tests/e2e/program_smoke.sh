@@ -6,7 +6,7 @@
 # import), a resize, the help alert, the About window's warning when the
 # desktop has no web browser, and the close box. Then again with Tachlet
 # while a processor is kept busy, with a fake web browser and mailer as the
-# desktop's preferred programs: the About window twice, its links, its
+# desktop's preferred programs: the About window three times (closed by "Wow", Return and Escape), its links, its
 # modal hold on the main window, and "File" > "Quit". Screenshots are kept where
 # SHOTS says.
 #   program_smoke.sh PATH/TO/Vantler TEST_ADDON_DIR PATH/TO/menu_places PATH/TO/wm_close HOME_PAGE CONTACT_EMAIL
@@ -104,9 +104,8 @@ expect_pixels 000000 $((origin_x + 701)) $high
 
 # Three charts: left edges at 0, 700/3 and 1400/3, drawn at the nearest
 # pixels 0, 233 and 467. Neighbours share that edge column, and the chart
-# area on its left, drawn on every pulse, covers it; the next chart's
-# labels' column follows. Second (11) and Third (21) are red near their
-# bottom.
+# on its right, added later and so above, shows there the first column of
+# its labels. Second (11) and Third (21) are red near their bottom.
 choose Add/Fixture/Second
 expect_line -F "  Add requested for 1"
 layout 0 1
@@ -114,10 +113,10 @@ choose Add/Fixture/Third
 expect_line -F "  Add requested for 2"
 layout 0 1 2
 shoot program-three-charts
-expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 234)) $high $((origin_x + 263)) $high \
-  $((origin_x + 468)) $high $((origin_x + 497)) $high
-expect_pixels C0C0C0 $((origin_x + 31)) $high $((origin_x + 233)) $high $((origin_x + 225)) $low
-expect_pixels C7C7C7 $((origin_x + 264)) $high $((origin_x + 467)) $high
+expect_pixels D8D8D8 $((origin_x + 5)) $high $((origin_x + 233)) $high $((origin_x + 263)) $high \
+  $((origin_x + 467)) $high $((origin_x + 497)) $high
+expect_pixels C0C0C0 $((origin_x + 31)) $high $((origin_x + 232)) $high $((origin_x + 225)) $low
+expect_pixels C7C7C7 $((origin_x + 264)) $high $((origin_x + 466)) $high
 expect_pixels CDCDCD $((origin_x + 498)) $high $((origin_x + 700)) $high
 expect_pixels FF0000 $((origin_x + 460)) $low $((origin_x + 690)) $low
 
@@ -133,8 +132,8 @@ choose Remove/Fixture/First
 expect_line -F "p = 0"
 layout 2 3
 # Two charts left: Third, then Alpha (reading 1), half the width each.
-expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 350)) $high
-expect_pixels D8D8D8 $((origin_x + 351)) $high $((origin_x + 380)) $high
+expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 349)) $high
+expect_pixels D8D8D8 $((origin_x + 350)) $high $((origin_x + 380)) $high
 expect_pixels C0C0C0 $((origin_x + 381)) $high $((origin_x + 699)) $high
 
 # A resize from outside lays the charts out for the new width; the status
@@ -143,8 +142,8 @@ xdotool windowsize "$window" 1001 401
 expect_line -F "TarvoWin::FrameResized()"
 sleep 0.5
 status_top=$((status_top + 100))
-expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 500)) $high
-expect_pixels D8D8D8 $((origin_x + 501)) $high $((origin_x + 530)) $high
+expect_pixels CDCDCD $((origin_x + 31)) $high $((origin_x + 499)) $high
+expect_pixels D8D8D8 $((origin_x + 500)) $high $((origin_x + 530)) $high
 expect_pixels C0C0C0 $((origin_x + 531)) $high $((origin_x + 999)) $high
 expect_pixels D8D8D8 $((origin_x + 990)) $((status_top + 5)) $((origin_x + 999)) $((status_top + 5))
 expect_pixels 000000 $((origin_x + 1001)) $((status_top + 5)) $((origin_x + 990)) $((status_top + 20))
@@ -326,6 +325,12 @@ xdotool mousemove "$fx" "$fy" click 1
 sleep 0.3
 xdotool key Return
 wait_for_abouts 0
+# So does Escape.
+open_about
+xdotool mousemove "$fx" "$fy" click 1
+sleep 0.3
+xdotool key Escape
+wait_for_abouts 0
 
 # The help alert and Escape, as before.
 layout "${charts[@]}"
@@ -344,7 +349,7 @@ expect_end
 kill "$busy" 2>/dev/null || true
 wait "$busy" 2>/dev/null || true
 busy=
-[[ $(grep -cxF "AboutWin Constructor" "$work/out") -eq 2 ]] || fail "not two About windows"
+[[ $(grep -cxF "AboutWin Constructor" "$work/out") -eq 3 ]] || fail "not three About windows"
 [[ $(grep -cxF "TarvoWin::QuitRequested()" "$work/out") -eq 2 ]] ||
   fail "\"Quit\" did not ask the window twice, by the command and by the application"
 echo "PASS"

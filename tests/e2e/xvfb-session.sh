@@ -67,13 +67,15 @@ skip_without() {
 }
 
 # Starts Xvfb on a display number it picks itself and writes to descriptor
-# 3, with the further arguments given, and exports DISPLAY for it. Without -noreset the server starts over
+# 3, with the further arguments given, and exports DISPLAY for it. Its
+# screen is 1280 by 800 unless xvfb_screen says otherwise (WIDTHxHEIGHTx24).
+# Without -noreset the server starts over
 # whenever its last client leaves, as the tools that look at the screen do
 # between the program's starts: a client connecting then waits tens of
 # milliseconds for the reset, or is turned away.
 start_xvfb() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" \
+  Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x800x24}" -nolisten tcp -noreset "$@" 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 100); do

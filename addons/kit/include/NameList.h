@@ -23,8 +23,10 @@ std::string PathFor(const std::string& addOn);
 // known name that is not live stays in its place. The grown list is written
 // back atomically (a new file written, flushed to disk and renamed over the
 // old one) under a lock, so two programs never lose each other's names.
-// When the list cannot be read or written, the live names alone, as given.
-// Names that are empty or hold a line break are never offered.
+// When the list cannot be read or written, the live names alone. Every
+// name, live or listed, is offered as CleanName gives it (so an add-on that
+// finds its devices by name cleans their names first); one that is empty
+// then is never offered, and neither is a second copy of one.
 std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live);
 
 } // namespace NameList

@@ -13,20 +13,9 @@
 // A bitmap whose bounds cover no pixel (or too many) is invalid: it has no
 // bits and draws nothing. Deleting a bitmap deletes its views.
 //
-// A B_RGB32 bitmap that a window's view shows whole and unscaled (B_OP_COPY,
-// whole pixels) lives, from then on, in the window's frame where it is
-// shown, so that showing it again after drawing on it costs no copy. Its
-// pixels stay its own: it may be larger than the part shown, and drawing
-// by others where it is shown, showing it elsewhere, detaching that view or
-// resizing the window first takes them back into memory of its own. While
-// it lives there:
-// - Bits() and BytesPerRow() are the frame's: ask for them again after the
-//   bitmap or its window has drawn. The rows lie BytesPerRow apart with the
-//   window's other pixels between them, so write each row's pixels only;
-//   BitsLength reaches from the first pixel to the last.
-// - It is used with the window locked, as the view that shows it is.
-// - What is written to it may reach the screen at the window's next
-//   present, before the bitmap is shown again.
+// Bits() is the same memory for the bitmap's whole life: BitsLength()
+// bytes, BytesPerRow() bytes a row with nothing between the rows. Drawing
+// the bitmap into a view copies its pixels.
 
 #include <memory>
 

@@ -45,6 +45,10 @@ public:
   void GetHeight(font_height* height) const;
   float StringWidth(const char* text) const;
   float StringWidth(const char* text, int32 length) const;
+  // Cuts text, where it is wider than width in this font, at the end of a
+  // character so that with an ellipsis ("…") after it it fits. A text that
+  // fits is left as it is. Cost grows with width, not with the text.
+  void TruncateString(BString* text, float width) const;
 
   // Takes the properties named in mask from font.
   void CopyFrom(const BFont& font, uint32 mask);

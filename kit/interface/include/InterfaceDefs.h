@@ -135,6 +135,7 @@ enum : uint8 {
   B_TAB = 0x09,
   B_ENTER = 0x0a,
   B_RETURN = 0x0a,
+  B_FUNCTION_KEY = 0x10, // every function key; "key" tells which
   B_SPACE = 0x20,
   B_ESCAPE = 0x1b,
   B_LEFT_ARROW = 0x1c,

@@ -26,6 +26,9 @@ public:
   void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
   void MouseUp(BPoint where) override;
   void MessageReceived(BMessage* message) override;
+  // Opens the menu of title menuIndex for the keys, as F10 does: it stays
+  // open until an item is chosen with them, Escape or a click.
+  void StartMenuBar(int32 menuIndex);
   // The titles' width and the font's height.
   void GetPreferredSize(float* width, float* height) override;
 
@@ -34,6 +37,9 @@ protected:
   void ItemChanged() override;
 
 private:
+  // Starts tracking with the menu of title open, for a press or the keys;
+  // false when it could not start.
+  bool StartTracking(int32 title, bool forKeys);
   // Passes the message being handled on to the tracking, if it is going on.
   void Forward();
   void FitHeight();

@@ -20,6 +20,7 @@
 #include "Rect.h"
 #include "String.h"
 
+class BMenuBar;
 class BView;
 class WindowCanvas;
 
@@ -58,6 +59,9 @@ public:
   BView* FindView(const char* name) const;
   // The view that gets the keys; null when none.
   BView* CurrentFocus() const { return focus; }
+  // The first menu bar among the window's own views, which F10 opens; null
+  // when none.
+  BMenuBar* KeyMenuBar() const;
 
   // Frame in screen coordinates; Bounds at (0, 0).
   BRect Frame() const { return frame; }
@@ -113,6 +117,11 @@ private:
 
   void HandleMouse(BMessage* message);
   void HandleKey(BMessage* message);
+  // The keys every window takes before its views: Control+Q asks the
+  // application to quit; Control+W, and Escape in a modal window, close the
+  // window as its close box does; F10 opens the first menu of the menu bar.
+  // True when the key was one of them.
+  bool HandleWindowKey(const BMessage* message, const char* bytes);
   void HandleResized(int32 width, int32 height);
   // Draws what is invalid and presents what changed.
   void UpdateAndPresent();

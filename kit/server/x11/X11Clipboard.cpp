@@ -146,8 +146,8 @@ bool X11Clipboard::Serve(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t
   if (target == atoms[TARGETS]) {
     std::vector<xcb_atom_t> targets{atoms[TARGETS], atoms[TIMESTAMP]};
     if (text != nullptr)
-      targets.insert(targets.end(), {atoms[UTF8_STRING], atoms[TEXT_PLAIN_UTF8], atoms[TEXT],
-                                     xcb_atom_t{XCB_ATOM_STRING}});
+      targets.insert(targets.end(), {atoms[UTF8_STRING], atoms[TEXT_PLAIN_UTF8],
+                                     atoms[TEXT_PLAIN], atoms[TEXT], xcb_atom_t{XCB_ATOM_STRING}});
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
                         static_cast<uint32>(targets.size()), targets.data());
     return true;
@@ -165,9 +165,10 @@ bool X11Clipboard::Serve(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t
   if (target == atoms[UTF8_STRING] || target == atoms[TEXT]) {
     bytes.assign(text->String(), static_cast<size_t>(text->Length()));
     type = atoms[UTF8_STRING];
-  } else if (target == atoms[TEXT_PLAIN_UTF8]) {
+  } else if (target == atoms[TEXT_PLAIN_UTF8] || target == atoms[TEXT_PLAIN]) {
+    // Programs that ask for bare text/plain read it as UTF-8 too.
     bytes.assign(text->String(), static_cast<size_t>(text->Length()));
-    type = atoms[TEXT_PLAIN_UTF8];
+    type = target;
   } else if (target == XCB_ATOM_STRING) {
     bytes = Latin1(*text);
     type = XCB_ATOM_STRING;

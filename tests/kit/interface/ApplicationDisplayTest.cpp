@@ -81,8 +81,9 @@ private:
 // and writes when it is asked and deleted.
 class MarkWindow : public BWindow {
 public:
-  MarkWindow(BRect frame, const char* title, Trace& trace, rgb_color color)
-      : BWindow(frame, title, B_TITLED_WINDOW, 0), trace(trace)
+  MarkWindow(BRect frame, const char* title, Trace& trace, rgb_color color,
+             window_type type = B_TITLED_WINDOW)
+      : BWindow(frame, title, type, 0), trace(trace)
   {
     view = new MarkView(Bounds(), title, trace, color);
     AddChild(view);
@@ -254,6 +255,50 @@ TEST_F(ApplicationDisplay, TheCloseBoxAsksTheWindowWhoseAnswerMayQuitTheApplicat
   EXPECT_TRUE(trace.Has("main window deleted"));
   EXPECT_TRUE(trace.Has("other asked"));
   EXPECT_TRUE(trace.Has("other window deleted"));
+}
+
+// Keys every window takes: Control+W, and Escape in a modal window, close
+// the window as its close box does; Control+Q asks the application to quit.
+TEST_F(ApplicationDisplay, WindowKeysCloseTheWindowOrQuitTheApplication)
+{
+  TestApp app;
+  auto* main = new MarkWindow(BRect(0, 0, 99, 49), "main", trace, make_color(1, 2, 3));
+  auto* other = new MarkWindow(BRect(0, 60, 99, 99), "other", trace, make_color(3, 2, 1));
+  main->Show();
+  other->Show();
+  constexpr int32 control = B_CONTROL_KEY | B_COMMAND_KEY;
+  ApplicationDriver driver([&] {
+    const int32 mainId = ServerWindow("main"), otherId = ServerWindow("other");
+    ASSERT_NE(mainId, 0);
+    ASSERT_NE(otherId, 0);
+    struct Key {
+      const char* bytes;
+      int32 modifiers;
+    };
+    // None of these asks anything: the letters without Control or with
+    // more held, Escape in a window that is not modal.
+    const Key nothing[] = {{"w", 0}, {"q", 0}, {"w", control | B_SHIFT_KEY},
+                           {"q", control | B_OPTION_KEY}, {"\x1b", 0}};
+    for (const Key& key : nothing)
+      Headless().InjectKeyDown(otherId, key.bytes, 0, key.modifiers);
+    Headless().InjectKeyDown(otherId, "W", 0, control);
+    ASSERT_TRUE(WaitFor([&] { return trace.Has("other window deleted"); }));
+
+    auto* dialog = new MarkWindow(BRect(0, 110, 99, 149), "dialog", trace, make_color(2, 2, 2),
+                                  B_MODAL_WINDOW);
+    dialog->Show();
+    const int32 dialogId = ServerWindow("dialog");
+    ASSERT_NE(dialogId, 0);
+    Headless().InjectKeyDown(dialogId, "\x1b");
+    ASSERT_TRUE(WaitFor([&] { return !Headless().StateOf(dialogId).exists; }));
+    EXPECT_FALSE(trace.Has("main asked"));
+    Headless().InjectKeyDown(mainId, "q", 0, control);
+  });
+  EXPECT_EQ(app.Run(), Self());
+  const std::vector<std::string> lines = trace.Lines();
+  for (const char* window : {"main", "other", "dialog"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(window) + " asked"), 1) << window;
+  EXPECT_TRUE(trace.Has("main window deleted"));
 }
 
 TEST_F(ApplicationDisplay, WindowsMadeAndQuitFromSeveralThreads)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,34 @@ TEST(FontTest, WidthsFollowTheFont)
   EXPECT_EQ(be_plain_font->StringWidth(nullptr), 0);
   // A length counts bytes: the first three only.
   EXPECT_EQ(be_plain_font->StringWidth("abcdef", 3), be_plain_font->StringWidth("abc"));
+}
+
+// Cut at a character's end, with the ellipsis inside the width.
+TEST(FontTest, TruncatedStringsEndInAnEllipsisWithinTheWidth)
+{
+  const BFont font(be_fixed_font);
+  const float cell = font.StringWidth("W");
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    std::string text;
+    float width;
+    std::string cut;
+  };
+  const std::string accents = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"; // four é
+  const Case cases[] = {
+    {"Processor", 9 * cell, "Processor"},
+    {"Processor", 5 * cell, "Proc" + ellipsis},
+    {accents, 3 * cell, "\xC3\xA9\xC3\xA9" + ellipsis},
+    {std::string(1 << 20, 'x'), 10 * cell, std::string(9, 'x') + ellipsis},
+    {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    BString text(c.text.c_str());
+    font.TruncateString(&text, c.width);
+    EXPECT_EQ(std::string(text.String()), c.cut);
+    EXPECT_LE(font.StringWidth(text.String()), c.width);
+  }
 }
 
 TEST(FontTest, ThreadsMeasureAlike)

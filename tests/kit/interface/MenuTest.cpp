@@ -326,6 +326,41 @@ TEST_F(MenuTest, ArrowKeysAndEnterWork)
   ASSERT_TRUE(WaitFor([&] { return trace.Has("got DEEP Number=7"); }));
 }
 
+// F10, as its key message comes (the function-key byte and the key's
+// usage), opens the first menu for the keys; another function key or F10
+// with a modifier opens nothing.
+TEST_F(MenuTest, F10OpensTheFirstMenuForTheKeys)
+{
+  constexpr int32 f9 = 0x42, f10 = 0x43;
+  Headless().InjectKeyDown(id, "\x10", f9);
+  Headless().InjectKeyDown(id, "\x10", f10, B_SHIFT_KEY);
+  Settle();
+  EXPECT_TRUE(ShownPopups().empty());
+
+  Headless().InjectKeyDown(id, "\x10", f10);
+  int32 menu = Popups(1);
+  ASSERT_NE(menu, 0);
+  EXPECT_EQ(Headless().StateOf(menu).frame.left, 100 + titles->frames[0].left);
+  Headless().InjectKeyUp(id, "\x10", f10);
+  Headless().InjectKeyDown(menu, "\x1f"); // About
+  Headless().InjectKeyDown(menu, "\x1f"); // Quit
+  Headless().InjectKeyDown(menu, "\n");
+  ASSERT_TRUE(WaitFor([&] { return trace.Has("got QUIT"); }));
+  Popups(0);
+
+  // The arrows go along the bar as they do from a click; Escape closes.
+  Headless().InjectKeyDown(id, "\x10", f10);
+  menu = Popups(1);
+  Headless().InjectKeyDown(menu, "\x1d");
+  EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(menu).shown; }));
+  menu = Popups(1);
+  EXPECT_EQ(Headless().StateOf(menu).frame.left, 100 + titles->frames[1].left);
+  Headless().InjectKeyDown(menu, "\x1b");
+  Popups(0);
+  Settle();
+  EXPECT_EQ(Received(), 1u);
+}
+
 TEST_F(MenuTest, PressDragAndReleaseChoosesAndItemTargetsAreHonoured)
 {
   Trace otherTrace;

@@ -1,5 +1,5 @@
 // Menus that do not fit the screen, on a headless screen of 1280 by 1024:
-// one of 200 items scrolls, one wider than the screen is cut at its width,
+// one of 200 items scrolls, labels wider than the screen are cut with an ellipsis,
 // and a submenu with no room on the right opens on the left.
 
 #include <gtest/gtest.h>
@@ -39,7 +39,10 @@ protected:
     }
     bar->AddItem(many);
     auto* wide = new BMenu("Wide");
-    wide->AddItem(new BMenuItem(std::string(400, 'W').c_str(), new BMessage('WIDE')));
+    wide->AddItem(new BMenuItem(std::string(400, 'W').c_str(), new BMessage('WIDE'), 'W'));
+    // A name a hostile list once held: a megabyte.
+    wide->AddItem(new BMenuItem(std::string(1 << 20, 'M').c_str(), new BMessage('HUGE')));
+    wide->AddItem(new BMenuItem("Short", new BMessage('SHRT')));
     bar->AddItem(wide);
     auto* side = new BMenu("Side");
     auto* opens = new BMenu("Opens");
@@ -186,13 +189,26 @@ TEST_F(TallMenuTest, TheWheelScrollsTheMenuUnderThePointer)
   EXPECT_TRUE(WaitFor([&] { return trace.Has("got ITEM Number=198"); }));
 }
 
-TEST_F(TallMenuTest, AWideMenuIsCutAtTheScreensWidthAndASubmenuOpensOnTheLeft)
+TEST_F(TallMenuTest, WideLabelsAreCutWithAnEllipsisAndASubmenuOpensOnTheLeft)
 {
+  // Labels wider than the screen end in an ellipsis where the menu, with
+  // the shortcut beside them, fills the screen's width.
+  const MenuModel& model = MenuOf(1);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (const int32 item : {0, 1}) {
+    SCOPED_TRACE(item);
+    const std::string label = model.entries[static_cast<std::size_t>(item)].label.String();
+    EXPECT_EQ(label.substr(label.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(label.find_first_not_of(item == 0 ? 'W' : 'M'), label.size() - ellipsis.size());
+  }
+  EXPECT_STREQ(model.entries[2].label.String(), "Short");
+  EXPECT_LE(model.bounds.Width(), kScreen.Width());
+  EXPECT_GT(model.bounds.Width(), kScreen.Width() - 20);
   const int32 wide = Open(1);
   const BRect wideFrame = Headless().StateOf(wide).frame;
-  EXPECT_GT(MenuOf(1).bounds.Width(), kScreen.Width());
-  EXPECT_EQ(wideFrame.left, 0);
+  EXPECT_GE(wideFrame.left, 0);
   EXPECT_EQ(wideFrame.right, kScreen.right);
+  EXPECT_EQ(wideFrame.Width(), model.bounds.Width());
   Headless().InjectKeyDown(wide, "\x1b");
   ASSERT_TRUE(WaitFor([] { return ShownPopups().empty(); }));
 

@@ -227,12 +227,12 @@ TEST_F(WindowTest, TransparentViewColourIsNeverErased)
   QuitWindow(window);
 }
 
-// A bitmap that a view shows unscaled may live in the window's frame where
-// it is shown; it stays a bitmap of its own all the same. Here it is one
-// column and one row larger than the view that shows it (as a chart's is),
-// the view at a fractional x, and a neighbour lies where the extra column
-// falls.
-TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
+// A bitmap that a view shows unscaled keeps its own memory and layout for
+// its whole life, whatever the window does, and reaches the window only
+// when drawn. Here it is one column and one row larger than the view that
+// shows it (as a chart's is), the view at a fractional x, and a neighbour
+// lies where the extra column falls.
+TEST_F(WindowTest, ABitmapShownInAViewKeepsItsPixelsAndTheWindowsOwn)
 {
   constexpr uint32 blue = 0x0000ff, red = 0xff0000;
   const rgb_color panelColor = ui_color(B_PANEL_BACKGROUND_COLOR);
@@ -280,13 +280,17 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
       }
   };
 
-  // While it lives in the frame its rows are the frame's.
-  constexpr int32 frameRow = 40 * 4;
+  // Contiguous rows, the same memory throughout.
+  void* const bits = bitmap.Bits();
+  const auto expectLayout = [&] {
+    EXPECT_EQ(bitmap.Bits(), bits);
+    EXPECT_EQ(bitmap.BytesPerRow(), 11 * 4);
+    EXPECT_EQ(bitmap.BitsLength(), 11 * 4 * 9);
+  };
   Locked(window, [&] {
     fill(0x10);
-    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
-    view->DrawBitmap(&bitmap, BPoint(0, 0)); // copied, then kept in place
-    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
+    view->DrawBitmap(&bitmap, BPoint(0, 0));
+    expectLayout();
     window->Flush();
   });
   expectWindow(0x10);
@@ -297,7 +301,7 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
   });
   ASSERT_TRUE(Settled(window));
   Locked(window, [&] {
-    EXPECT_EQ(bitmap.BytesPerRow(), frameRow);
+    expectLayout();
     expectBits(0x10);
     // Written and shown again; the extra column and row are the bitmap's.
     fill(0x20);
@@ -308,7 +312,8 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
   Locked(window, [&] {
     expectBits(0x20);
     // Written, but the window presents before the bitmap is shown again:
-    // the neighbour, presented too, keeps its pixels.
+    // the window still shows what was drawn, and the neighbour, presented
+    // too, keeps its pixels.
     neighbour->SetHighColor(0, 0, 254);
     neighbour->FillRect(neighbour->Bounds());
     fill(0x30);
@@ -317,11 +322,12 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
   ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).At(20, 5) == 0x0000fe; }));
   EXPECT_EQ(Headless().FrameOf(id).At(15, 5), 0x0000feu);
   EXPECT_EQ(Headless().FrameOf(id).At(15, 11), 0x0000feu);
+  EXPECT_EQ(Headless().FrameOf(id).At(5, 3), 0x20u);
   Locked(window, [&] {
     // The view draws over the bitmap's place, then shows the bitmap again.
     view->SetHighColor(255, 0, 0);
     view->FillRect(view->Bounds());
-    EXPECT_NE(bitmap.BytesPerRow(), frameRow);
+    expectLayout();
     expectBits(0x30);
     view->DrawBitmap(&bitmap, BPoint(0, 0));
     window->Flush();
@@ -344,9 +350,11 @@ TEST_F(WindowTest, ABitmapShownInPlaceKeepsItsPixelsAndTheWindowsOwn)
   // The window resized: its frame is new, the bitmap keeps its pixels.
   Locked(window, [&] {
     window->ResizeTo(49, 39);
+    expectLayout();
     expectBits(0x30);
   });
   QuitWindow(window);
+  expectLayout();
   expectBits(0x30);
 }
 

@@ -242,15 +242,13 @@ TEST_F(FrameTest, DamageAccumulatesUntilPresented)
     std::vector<BRect> dirty;
     std::vector<BRect> presented;
   };
-  std::vector<BRect> manyPixels;
-  for (int32 x = 0; x < 6; x += 2)
-    for (int32 y = 0; y < 6; y += 2)
-      manyPixels.push_back(BRect(x, y, x, y));
   const Case cases[] = {
       {"apart, kept apart", {BRect(0, 0, 1, 1), BRect(5, 4, 7, 5)}, {BRect(0, 0, 1, 1), BRect(5, 4, 7, 5)}},
       {"overlapping, merged", {BRect(0, 0, 3, 3), BRect(2, 2, 5, 4)}, {BRect(0, 0, 5, 4)}},
       {"the same twice, once", {BRect(1, 1, 2, 2), BRect(1, 1, 2, 2)}, {BRect(1, 1, 2, 2)}},
-      {"beyond the list, one bounding rectangle", manyPixels, {BRect(0, 0, 4, 4)}},
+      {"many apart, kept apart",
+       {BRect(0, 0, 0, 0), BRect(2, 0, 2, 0), BRect(4, 0, 4, 0), BRect(0, 2, 0, 2), BRect(2, 2, 2, 2)},
+       {BRect(0, 0, 0, 0), BRect(2, 0, 2, 0), BRect(4, 0, 4, 0), BRect(0, 2, 0, 2), BRect(2, 2, 2, 2)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

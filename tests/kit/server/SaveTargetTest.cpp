@@ -90,12 +90,31 @@ TEST_F(SaveTarget, AFileThereAlreadyIsTakenAsItIs)
   EXPECT_EQ(content, "kept");
 }
 
+// The reply names the folder the file was made in, whatever links and
+// "." parts the URI went through.
+TEST_F(SaveTarget, TheFolderIsNamedAsItResolves)
+{
+  fs::create_directory(folder + "/sub");
+  fs::create_directory_symlink(folder + "/sub", folder + "/via");
+  for (const std::string& path : {Encoded() + "/via", Encoded() + "/./sub/.", Encoded() + "//sub"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(Make("file://" + path + "/made"), B_OK);
+    EXPECT_EQ(directory.String(), folder + "/sub");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/sub/made")));
+  }
+  EXPECT_TRUE(fs::is_symlink(folder + "/via"));
+}
+
 TEST_F(SaveTarget, RefusedAnswersTouchNothing)
 {
   fs::create_directory(folder + "/sub");
   fs::create_symlink(folder + "/elsewhere", folder + "/link");
   fs::create_symlink(folder + "/sub", folder + "/folder link");
   ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  // A second name of a file elsewhere, whose data and attributes it shares.
+  fs::create_directory(folder + "/elsewhere folder");
+  std::ofstream(folder + "/elsewhere folder/own") << "kept";
+  fs::create_hard_link(folder + "/elsewhere folder/own", folder + "/hard link");
   const int32 before = Entries();
   struct Case {
     const char* why;
@@ -120,6 +139,12 @@ TEST_F(SaveTarget, RefusedAnswersTouchNothing)
       {"a folder", base + "/sub", B_NOT_ALLOWED},
       {"a FIFO", base + "/fifo", B_NOT_ALLOWED},
       {"a missing folder", base + "/missing/x", B_ENTRY_NOT_FOUND},
+      {"a folder that climbs up", base + "/sub/../../escaped", B_BAD_VALUE},
+      {"a folder that climbs up, encoded", base + "/sub/%2E%2E/%2e%2e/escaped", B_BAD_VALUE},
+      {"a folder ending above", base + "/sub/../escaped", B_BAD_VALUE},
+      {"a hard link", base + "/hard%20link", B_NOT_ALLOWED},
+      {"a hard link's other name", base + "/elsewhere%20folder/own", B_NOT_ALLOWED},
+      {"a file for a folder", base + "/hard%20link/x", B_NOT_ALLOWED},
       {"an empty URI", "", B_BAD_VALUE},
   };
   for (const Case& c : cases) {
@@ -130,6 +155,8 @@ TEST_F(SaveTarget, RefusedAnswersTouchNothing)
   EXPECT_TRUE(fs::is_empty(folder + "/sub"));
   EXPECT_FALSE(fs::exists(folder + "/elsewhere"));
   EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / "escaped"));
+  EXPECT_FALSE(fs::exists(folder + "/escaped"));
+  EXPECT_EQ(fs::hard_link_count(folder + "/hard link"), 2u);
 }
 
 } // namespace
