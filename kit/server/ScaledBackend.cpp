@@ -95,9 +95,11 @@ void ScaledBackend::WaitForEvents(bigtime_t deadline, DisplayBackend::Listener& 
 
 void ScaledBackend::Place(int32 window, const Placement& placement)
 {
+  // The size first: the display may report the move before it has seen the
+  // new size, and a report with the old one would read as a resize.
+  device->ResizeWindow(window, FrameSide(placement.width, scale), FrameSide(placement.height, scale));
   device->MoveWindow(window, BPoint(DeviceCoordinate(placement.leftTop.x, scale),
                                     DeviceCoordinate(placement.leftTop.y, scale)));
-  device->ResizeWindow(window, FrameSide(placement.width, scale), FrameSide(placement.height, scale));
 }
 
 void ScaledBackend::HandleEvent(const BackendEvent& event)
