@@ -4,10 +4,36 @@
 
 #include "TarvoWin.h"
 
-TarvoApp::TarvoApp()
+TarvoApp::TarvoApp() : TarvoApp(std::nullopt, SessionStart::Fresh) {}
+
+TarvoApp::TarvoApp(const SessionFile& sessionFile, SessionStart start)
+  : TarvoApp(std::optional<SessionFile>(sessionFile), start)
+{
+}
+
+TarvoApp::TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start)
   : BApplication("application/x.vnd.tolvane.vantler")
 {
   std::cout << "TarvoApp::TarvoApp" << std::endl;
   mainWindow = new TarvoWin;
+  mainMessenger = BMessenger(mainWindow);
+  if (sessionFile) {
+    if (start == SessionStart::Saved) {
+      if (const std::optional<Session> session = sessionFile->Read()) {
+        mainWindow->RestoreSession(*session);
+        restored = true;
+      }
+    }
+    mainWindow->SaveSessionAtQuit(std::move(*sessionFile));
+  }
   mainWindow->Show();
+}
+
+void TarvoApp::ReadyToRun()
+{
+  // Asked, not done here: this thread serves the display, which a window
+  // thread may be waiting for while it holds its lock. The window may have
+  // quit already (its close box), hence the messenger.
+  if (restored)
+    (void)mainMessenger.SendMessage(TarvoWin::keepOnScreen);
 }

@@ -2,14 +2,35 @@
 
 // The application object: it makes and shows the main window.
 
+#include <optional>
+
 #include <Application.h>
+#include <Messenger.h>
+
+#include "SessionFile.h"
 
 class TarvoWin;
 
+// Whether the main window starts from the saved session or empty.
+enum class SessionStart { Saved, Fresh };
+
 class TarvoApp : public BApplication {
 public:
+  // The main window as it is at every start without a session: empty, and
+  // nothing saved at quitting.
   TarvoApp();
+  // The main window keeps its session in sessionFile when it quits, and
+  // starts from the one saved there unless start is Fresh.
+  TarvoApp(const SessionFile& sessionFile, SessionStart start);
+
+  // Once the screen is known: a restored window that reaches past it is
+  // made to fit.
+  void ReadyToRun() override;
 
 private:
+  TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start);
+
   TarvoWin* mainWindow; // deletes itself when it quits
+  BMessenger mainMessenger; // reaches it, or fails once it has quit
+  bool restored = false;
 };

@@ -7,9 +7,11 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Path.h>
+#include <Screen.h>
 #include <String.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -133,6 +135,8 @@ TarvoWin::TarvoWin()
 TarvoWin::~TarvoWin()
 {
   std::cout << "TarvoWin::~TarvoWin()" << std::endl;
+  if (sessionFile)
+    (void)sessionFile->Write(CurrentSession());
 }
 
 void TarvoWin::MessageReceived(BMessage* message)
@@ -152,6 +156,9 @@ void TarvoWin::MessageReceived(BMessage* message)
     return;
   case 'BOUT':
     ShowAbout();
+    return;
+  case keepOnScreen:
+    ResizeWithinLimits(Bounds().Width(), Bounds().Height());
     return;
   default:
     BWindow::MessageReceived(message);
@@ -362,6 +369,80 @@ void TarvoWin::RemoveChart(const BMessage* message)
 
   RedoChartViews();
   UpdateMenu();
+}
+
+Session TarvoWin::CurrentSession() const
+{
+  Session session;
+  const auto pixels = [](float side) {
+    return std::clamp(static_cast<int32>(std::lround(side)) + 1, int32{1}, Session::largestSide);
+  };
+  session.width = pixels(Bounds().Width());
+  session.height = pixels(Bounds().Height());
+  for (const int32 n : chartOrder) {
+    const MonitorEntry& entry = entries[n];
+    session.charts.push_back({entry.addonName, entry.name, entry.category});
+  }
+  return session;
+}
+
+void TarvoWin::RestoreSession(const Session& session)
+{
+  ResizeWithinLimits(static_cast<float>(session.width - 1), static_cast<float>(session.height - 1));
+  std::vector<bool> asked(entries.size(), false);
+  for (const Session::Chart& chart : session.charts) {
+    // How near the rows came, for the line that says why none fits.
+    enum class Nearest { NoAddOn, OtherInfos, AllAsked } nearest = Nearest::NoAddOn;
+    size_t row = 0;
+    for (; row < entries.size(); ++row) {
+      const MonitorEntry& entry = entries[row];
+      if (chart.addOn != entry.addonName)
+        continue;
+      if (chart.name != entry.name || chart.category != entry.category) {
+        nearest = std::max(nearest, Nearest::OtherInfos);
+        continue;
+      }
+      if (!asked[row])
+        break;
+      nearest = Nearest::AllAsked;
+    }
+    if (row == entries.size()) {
+      const char* why = nearest == Nearest::NoAddOn      ? "no add-on of that name was found"
+                        : nearest == Nearest::OtherInfos ? "the add-on offers no such info"
+                                                         : "it is on show already";
+      std::cerr << "Vantler: session: chart \"" << Session::Escaped(chart.name) << "\" in \""
+                << Session::Escaped(chart.category) << "\" of add-on "
+                << Session::Escaped(chart.addOn) << " skipped, " << why << std::endl;
+      continue;
+    }
+    asked[row] = true;
+    BMessage add('ADD');
+    (void)add.AddInt32("Number", static_cast<int32>(row));
+    (void)PostMessage(&add);
+  }
+}
+
+void TarvoWin::ResizeWithinLimits(float width, float height)
+{
+  const BRect bounds = Bounds();
+  const BScreen screen(this);
+  if (screen.IsValid()) {
+    width = std::min(width, screen.Frame().right - Frame().left);
+    height = std::min(height, screen.Frame().bottom - Frame().top);
+  }
+  // Every menu title, and a row of pixels for the charts between the menu
+  // bar and the status bar, which keeps its height on the bottom edge.
+  float titlesWidth = 0;
+  float barHeight = 0;
+  menuBar->GetPreferredSize(&titlesWidth, &barHeight);
+  const float statusBarPart = bounds.bottom - statusBar->Frame().top;
+  width = std::max(width, std::ceil(titlesWidth));
+  height = std::max(height, menuBar->Frame().bottom + statusBarPart + 1);
+  if (width == bounds.Width() && height == bounds.Height())
+    return;
+  ResizeTo(width, height);
+  if (!chartOrder.empty())
+    RedoChartViews();
 }
 
 void TarvoWin::ShowAbout()

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 #include "MasterTarvoInfo.h"
 #include "MonitorEntry.h"
+#include "Session.h"
+#include "SessionFile.h"
 
 class BDirectory;
 class BEntry;
@@ -28,15 +31,21 @@ class StatusBar;
 
 class TarvoWin : public BWindow {
 public:
+  // Sent once the screen is known, after a restored session.
+  static constexpr uint32 keepOnScreen = 'KEEP';
+
   // Needs the application object, for the program's own file.
   TarvoWin();
+  // Saves the session first, when SaveSessionAtQuit asked for it.
   ~TarvoWin() override;
 
   // 'ADD' and 'REM' with the int32 "Number", a registry index, add and
   // remove that row's chart ('ADD' gives up, with a line on standard error,
   // when the add-on no longer offers the row's info as the scan found it);
   // 'BOUT' opens another About window; 'HELP' shows the help alert; 'QUIT'
-  // asks the application to quit.
+  // asks the application to quit; keepOnScreen shrinks the window where it
+  // reaches past the screen's right or bottom edge (never below the
+  // smallest size, see RestoreSession), and lays the charts out again.
   void MessageReceived(BMessage* message) override;
   // Asks the application to quit, and agrees.
   bool QuitRequested() override;
@@ -62,6 +71,20 @@ public:
   // the menu bar's bottom edge to the status bar's top edge.
   void RedoChartViews();
 
+  // The content's size and the charts on show, from left to right.
+  Session CurrentSession() const;
+  // Before the first Show, in the thread that made the window: sizes the
+  // content as session says (on the screen, when it is known, and never
+  // below the smallest size that shows every menu title and a row of
+  // charts), then asks for each chart in turn as choosing it in "Add"
+  // would, by an 'ADD' for the first row not asked for yet with the chart's
+  // add-on file name, name and category, compared byte for byte. A chart
+  // with no such row is skipped with one line on standard error.
+  void RestoreSession(const Session& session);
+  // The window writes its session into file when it is deleted, which
+  // every way of quitting ends in.
+  void SaveSessionAtQuit(SessionFile file) { sessionFile = std::move(file); }
+
   // The registry, and the registry indexes of the charts from left to right.
   const std::vector<MonitorEntry>& Entries() const { return entries; }
   const std::vector<int32>& ChartOrder() const { return chartOrder; }
@@ -71,6 +94,10 @@ private:
   void RemoveChart(const BMessage* message);
   void ShowAbout();
   void ShowHelp();
+  // Resizes the content to width by height (bounds units), on the screen
+  // when it is known and never below the smallest size, and lays the charts
+  // out again.
+  void ResizeWithinLimits(float width, float height);
 
   BMenuBar* menuBar;     // a child
   StatusBar* statusBar;  // a child
@@ -89,4 +116,5 @@ private:
   // the names and categories.
   std::vector<std::unique_ptr<char[]>> addonNames;
   std::deque<std::string> texts;
+  std::optional<SessionFile> sessionFile;
 };

@@ -7,11 +7,12 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include <QuitSignals.h>
 
+#include "ProgramOptions.h"
+#include "SessionFile.h"
 #include "TarvoApp.h"
 #include "VantlerSettings.h"
 
@@ -33,15 +34,19 @@ void OpenMissingStandardFiles()
 
 int main(int argc, char** argv)
 {
-  // What every installed program answers; any other argument is ignored,
-  // as the program takes none.
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::cout << "Usage: vantler (live charts of system measurements; see vantler(1))\n";
+  const ProgramOptions options(argc, argv);
+  switch (options.What()) {
+  case ProgramOptions::Request::Help:
+    std::cout << ProgramOptions::HelpText();
     return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  case ProgramOptions::Request::Version:
     std::cout << "Vantler " << ProgramVersion << "\n";
     return 0;
+  case ProgramOptions::Request::Refuse:
+    std::cerr << "vantler: " << options.Refusal() << "; see vantler --help\n";
+    return 2;
+  case ProgramOptions::Request::Run:
+    break;
   }
 
   OpenMissingStandardFiles();
@@ -58,7 +63,8 @@ int main(int argc, char** argv)
   // Before any thread starts, so that every thread has them blocked.
   (void)quit_on_signals();
   std::cout << "main()" << std::endl;
-  auto* app = new TarvoApp;
+  auto* app = new TarvoApp(SessionFile::ForUser(),
+                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved);
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

@@ -109,7 +109,7 @@ LocalPrometheus* Fleet50()
     for (int i = 0; i < machines; ++i)
       targets.push_back({"machine-" + std::to_string(i), port});
     if (port == 0 || !started->StartServer(targets, "1s")
-        || !started->WaitForSamples(FleetPoller::CpuQuery(1000), machines, 60s))
+        || !started->WaitForSamples(FleetPoller::CpuQuery(1000, ""), machines, 60s))
       return std::unique_ptr<LocalPrometheus>();
     return started;
   }();

@@ -87,6 +87,7 @@ done < <(grep '^info ' "$work/infos")
 
 # Starts the program, sets $running and appends the time to its window.
 start() {
+  forget_session
   local line
   "$map_watch" "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" ||
     fail "no window on the screen"

@@ -55,7 +55,10 @@ function(vantler_test name)
   # The environment reaches each test through `env` as the test launcher:
   # gtest_discover_tests flattens list-valued PROPERTIES, so ENVIRONMENT
   # would lose all but its first entry there.
-  set(launcher env ${VANTLER_SANITIZER_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  # The program's state folder is the build's own, never the user's: no
+  # test reads or writes the user's session or name lists.
+  set(launcher env ${VANTLER_SANITIZER_ENVIRONMENT} "XDG_STATE_HOME=${VANTLER_TEST_DIR}/state"
+               ${ARG_ENVIRONMENT})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   list(LENGTH ARG_LABELS labelCount)
   if(labelCount GREATER 1)

@@ -1,30 +1,34 @@
 #include "FleetInfo.h"
 
-#include <NameList.h>
-
 #include <algorithm>
-#include <cstdio>
 
-#include "FleetPoller.h"
 #include "FleetReadings.h"
-#include "PrometheusClient.h"
-#include "QueryReply.h"
 
 FleetInfo::FleetInfo() : FleetInfo(LoadFleetSettings()) {}
 
-FleetInfo::FleetInfo(const FleetSettings& settings)
-  : FleetInfo(settings, NameList::Merge("fleet", ListInstances(settings)))
+FleetInfo::FleetInfo(const FleetSettings& settings) : FleetInfo(settings, KnownMachines(settings))
 {
 }
 
-FleetInfo::FleetInfo(const FleetSettings& settings, const std::vector<std::string>& instances)
-  : settings(settings), instances(instances)
+FleetInfo::FleetInfo(const FleetSettings& settings, const std::vector<FleetMachine>& machines)
+  : settings(settings)
 {
+  if (machines.empty()) {
+    Offer({});
+    return;
+  }
   std::vector<InfoOffer> offers;
-  for (const std::string& instance : instances)
-    offers.push_back({.name = instance + " CPU usage", .category = "Fleet CPU usage", .units = "%"});
-  for (const std::string& instance : instances)
-    offers.push_back({.name = instance + " memory used", .category = "Fleet memory usage", .units = "%"});
+  for (const char* name : summaryNames)
+    offers.push_back({.name = name, .category = "Fleet summary", .units = "%"});
+  InfoOffer& down = offers.back();
+  down.units = "machines";
+  down.top = static_cast<float>(machines.size());
+  for (const FleetMachine& machine : machines) {
+    instances.push_back(machine.instance);
+    offers.push_back({.name = machine.name + " CPU usage", .category = "Fleet CPU usage", .units = "%"});
+    offers.push_back(
+      {.name = machine.name + " memory used", .category = "Fleet memory usage", .units = "%"});
+  }
   Offer(offers);
 }
 
@@ -47,41 +51,17 @@ float FleetInfo::FirstValue(int index)
 
 void FleetInfo::Watch()
 {
-  const std::vector<const InstanceReadings*> watched =
-    FleetReadings::Shared().Watch(settings, instances);
-  const size_t count = instances.size();
-  readings = std::make_unique<const std::atomic<float>*[]>(2 * count);
-  for (size_t i = 0; i < count; ++i) {
-    readings[i] = &watched[i]->cpu;
-    readings[count + i] = &watched[i]->memory;
+  FleetReadings& shared = FleetReadings::Shared();
+  const std::vector<const InstanceReadings*> watched = shared.Watch(settings, instances);
+  readings = std::make_unique<const std::atomic<float>*[]>(infoCount);
+  const FleetSummary& summary = shared.Summary();
+  const std::atomic<float>* const ofSummary[] = {&summary.cpuAverage, &summary.cpuBusiest,
+                                                 &summary.memoryAverage, &summary.memoryFullest,
+                                                 &summary.down};
+  static_assert(std::size(ofSummary) == summaryInfos);
+  std::copy(std::begin(ofSummary), std::end(ofSummary), readings.get());
+  for (size_t k = 0; k < watched.size(); ++k) {
+    readings[summaryInfos + 2 * k] = &watched[k]->cpu;
+    readings[summaryInfos + 2 * k + 1] = &watched[k]->memory;
   }
-}
-
-std::vector<std::string> FleetInfo::ListInstances(const FleetSettings& settings)
-{
-  if (!settings.Usable()) {
-    std::fprintf(stderr, "Fleet: %s\n", settings.problem.c_str());
-    return {};
-  }
-  PrometheusClient client(settings);
-  // Targets that are down as well, so that a machine that is down at the
-  // start still keeps its place.
-  const HttpReply reply = client.Query(FleetPoller::InstancesQuery());
-  VectorReply listed;
-  if (reply.outcome == HttpReply::Outcome::Answered)
-    listed = ParseVectorReply(reply.body);
-  if (reply.outcome != HttpReply::Outcome::Answered || listed.problem != nullptr) {
-    // Without a settings file nobody asked for a server.
-    if (settings.fromFile) {
-      std::fprintf(stderr, "Fleet: %s lists no machines (%s)\n", settings.shownUrl.c_str(),
-                   listed.problem != nullptr ? listed.problem : reply.detail.c_str());
-    }
-    return {};
-  }
-  std::vector<std::string> names;
-  for (InstanceSample& sample : listed.samples)
-    names.push_back(std::move(sample.instance));
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
 }

@@ -19,29 +19,47 @@ float Percent(double value)
   return static_cast<float>(std::clamp(value, 0.0, 100.0));
 }
 
+// A query's own matchers and the user's, as a selector; empty when there
+// are none.
+std::string Matchers(const std::string& own, const std::string& selector)
+{
+  const std::string all = own.empty() || selector.empty() ? own + selector : own + "," + selector;
+  return all.empty() ? all : "{" + all + "}";
+}
+
 } // namespace
 
 FleetPoller::FleetPoller(const FleetSettings& settings)
-  : client(settings), shownUrl(settings.shownUrl)
+  : client(settings), shownUrl(settings.shownUrl), selector(settings.selector)
 {
 }
 
-std::string FleetPoller::CpuQuery(int64_t intervalMilliseconds)
+std::string FleetPoller::CpuQuery(int64_t intervalMilliseconds, const std::string& selector)
 {
   // A rate needs a few samples in its window to stand a late or missed
   // scrape: four intervals.
-  return "100 * (1 - avg by (instance) (rate(node_cpu_seconds_total{mode=\"idle\"}["
-         + std::to_string(4 * intervalMilliseconds) + "ms])))";
+  return "100 * (1 - avg by (instance) (rate(node_cpu_seconds_total"
+         + Matchers("mode=\"idle\"", selector) + "[" + std::to_string(4 * intervalMilliseconds)
+         + "ms])))";
 }
 
-std::string FleetPoller::MemoryQuery()
+std::string FleetPoller::MemoryQuery(const std::string& selector)
 {
-  return "100 * (1 - node_memory_MemAvailable_bytes / node_memory_MemTotal_bytes)";
+  const std::string matchers = Matchers({}, selector);
+  return "100 * (1 - node_memory_MemAvailable_bytes" + matchers + " / node_memory_MemTotal_bytes"
+         + matchers + ")";
 }
 
-std::string FleetPoller::InstancesQuery()
+std::string FleetPoller::MachinesQuery(const std::string& selector)
 {
-  return "count by (instance) (up and on (job) group by (job) (node_cpu_seconds_total))";
+  const std::string matchers = Matchers({}, selector);
+  const std::string machines = "count by (instance) (up" + matchers
+                               + " and on (job) group by (job) (node_cpu_seconds_total" + matchers
+                               + "))";
+  // The host names of the machines listed, then the machines without one.
+  // A range, since a machine that is down has no current sample.
+  return "max by (instance, nodename) (last_over_time(node_uname_info" + matchers
+         + "[1h])) and on (instance) " + machines + " or on (instance) " + machines;
 }
 
 int64_t FleetPoller::IntervalMilliseconds() const
@@ -57,8 +75,8 @@ FleetRound FleetPoller::Poll(const std::vector<std::string>& watched)
     LearnInterval(watched);
   FleetRound round;
   if (roundState == ServerState::Answering) {
-    Ask(CpuQuery(IntervalMilliseconds()), round.cpu);
-    Ask(MemoryQuery(), round.memory);
+    Ask(CpuQuery(IntervalMilliseconds(), selector), round.cpu);
+    Ask(MemoryQuery(selector), round.memory);
   }
   // A server that failed may come back with other settings.
   if (roundState != ServerState::Answering)

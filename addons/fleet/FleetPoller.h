@@ -38,12 +38,15 @@ public:
   // How long to wait between rounds: the scrape interval.
   int64_t IntervalMilliseconds() const;
 
-  // The queries, for a scrape interval of intervalMilliseconds.
-  static std::string CpuQuery(int64_t intervalMilliseconds);
-  static std::string MemoryQuery();
+  // The queries, for a scrape interval of intervalMilliseconds, over the
+  // machines whose labels match selector (FleetSettings::selector).
+  static std::string CpuQuery(int64_t intervalMilliseconds, const std::string& selector);
+  static std::string MemoryQuery(const std::string& selector);
   // The machines: every target, up or down, of the jobs that scrape node
-  // exporters, but not Prometheus's own or other exporters'.
-  static std::string InstancesQuery();
+  // exporters, but not Prometheus's own or other exporters'; each with the
+  // label nodename of its host name where its exporter said it in the last
+  // hour.
+  static std::string MachinesQuery(const std::string& selector);
 
 private:
   enum class ServerState { Unknown, Answering, NoAnswer, Unusable };
@@ -57,6 +60,7 @@ private:
 
   PrometheusClient client;
   std::string shownUrl;
+  std::string selector;
   int64_t intervalMilliseconds = unknownIntervalMilliseconds;
   bool intervalLearnt = false; // asked for again after a failed round
   ServerState state = ServerState::Unknown;

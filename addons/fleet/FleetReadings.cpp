@@ -1,5 +1,6 @@
 #include "FleetReadings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -74,14 +75,7 @@ void FleetReadings::Run(FleetSettings settings)
       round = {};
     }
     std::unique_lock hold(lock);
-    for (const std::string& instance : instances) {
-      InstanceReadings& reading = *byInstance.at(instance);
-      const auto cpu = round.cpu.find(instance);
-      const auto memory = round.memory.find(instance);
-      reading.cpu.store(cpu == round.cpu.end() ? 0.0f : cpu->second, std::memory_order_relaxed);
-      reading.memory.store(memory == round.memory.end() ? 0.0f : memory->second,
-                           std::memory_order_relaxed);
-    }
+    Store(instances, round);
     // On absolute deadlines, so the rounds keep their pace; a round that
     // ran past its deadline (a slow server) is followed by a full interval.
     const std::chrono::milliseconds interval(poller.IntervalMilliseconds());
@@ -90,4 +84,41 @@ void FleetReadings::Run(FleetSettings settings)
       next = now + interval;
     wake.wait_until(hold, next, [this] { return stopping; });
   }
+}
+
+void FleetReadings::Store(const std::vector<std::string>& instances, const FleetRound& round)
+{
+  struct Spread {
+    double sum = 0;
+    float highest = 0;
+    size_t count = 0;
+    void Add(float value)
+    {
+      sum += value;
+      highest = std::max(highest, value);
+      ++count;
+    }
+    float Average() const { return count == 0 ? 0.0f : static_cast<float>(sum / count); }
+  } cpu, memory;
+  size_t down = 0;
+  for (const std::string& instance : instances) {
+    InstanceReadings& reading = *byInstance.at(instance);
+    const auto cpuReading = round.cpu.find(instance);
+    const auto memoryReading = round.memory.find(instance);
+    reading.cpu.store(cpuReading == round.cpu.end() ? 0.0f : cpuReading->second,
+                      std::memory_order_relaxed);
+    reading.memory.store(memoryReading == round.memory.end() ? 0.0f : memoryReading->second,
+                         std::memory_order_relaxed);
+    if (cpuReading != round.cpu.end())
+      cpu.Add(cpuReading->second);
+    if (memoryReading != round.memory.end())
+      memory.Add(memoryReading->second);
+    else
+      ++down;
+  }
+  summary.cpuAverage.store(cpu.Average(), std::memory_order_relaxed);
+  summary.cpuBusiest.store(cpu.highest, std::memory_order_relaxed);
+  summary.memoryAverage.store(memory.Average(), std::memory_order_relaxed);
+  summary.memoryFullest.store(memory.highest, std::memory_order_relaxed);
+  summary.down.store(static_cast<float>(down), std::memory_order_relaxed);
 }

@@ -17,12 +17,26 @@
 
 #include "FleetSettings.h"
 
+struct FleetRound;
+
 static_assert(std::atomic<float>::is_always_lock_free, "a reading never waits");
 
 // One instance's readings in percent; 0 while there is none.
 struct InstanceReadings {
   std::atomic<float> cpu = 0.0f;
   std::atomic<float> memory = 0.0f;
+};
+
+// The watched instances taken together, from the same round: the average
+// and the highest of the processor and memory readings there are, and how
+// many instances are down, which the server has no memory sample of (it
+// loses it at the first scrape that fails; the processors' rate lingers).
+struct FleetSummary {
+  std::atomic<float> cpuAverage = 0.0f;
+  std::atomic<float> cpuBusiest = 0.0f;
+  std::atomic<float> memoryAverage = 0.0f;
+  std::atomic<float> memoryFullest = 0.0f;
+  std::atomic<float> down = 0.0f;
 };
 
 class FleetReadings {
@@ -43,8 +57,13 @@ public:
   std::vector<const InstanceReadings*> Watch(const FleetSettings& settings,
                                              const std::vector<std::string>& instances);
 
+  // The summary of every instance watched, valid as long as this object.
+  const FleetSummary& Summary() const { return summary; }
+
 private:
   void Run(FleetSettings settings);
+  // Stores round's readings of instances, with the lock held.
+  void Store(const std::vector<std::string>& instances, const FleetRound& round);
 
   std::mutex lock; // guards everything below but the readings' values
   std::condition_variable wake;
@@ -52,5 +71,6 @@ private:
   std::deque<InstanceReadings> readings; // never shrinks, so addresses stay
   std::map<std::string, InstanceReadings*> byInstance;
   std::vector<std::string> watched; // the keys of byInstance, for the poller
+  FleetSummary summary;
   std::thread thread;
 };

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +15,7 @@ namespace {
 
 // Settings and token files are a few lines; anything far larger is not one.
 constexpr size_t largestSettingsFile = 64 * 1024;
-constexpr size_t largestToken = 8 * 1024;
+constexpr size_t largestSecret = 8 * 1024;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -94,29 +95,103 @@ bool SetServer(FleetSettings& settings, std::string_view address)
   return true;
 }
 
-// Reads the token into the authorization header; false, with the problem
-// set, when there is no usable token.
-bool SetToken(FleetSettings& settings, const std::string& path)
+// The secret alone on one line of the file at path, which messages call
+// the kind file; nullopt, with the problem set, when there is none. Blanks
+// inside it are taken where allowed: a password may hold them, a token not.
+std::optional<std::string> ReadSecret(FleetSettings& settings, const std::string& path,
+                                      const std::string& kind, const std::string& secretKind,
+                                      bool blanksInside)
 {
-  const std::optional<std::string> text = ReadSmallFile(path, largestToken);
+  const std::optional<std::string> text = ReadSmallFile(path, largestSecret);
   if (!text) {
-    settings.problem = "the bearer token file " + path + " cannot be read";
-    return false;
+    settings.problem = "the " + kind + " file " + path + " cannot be read";
+    return std::nullopt;
   }
-  const std::string_view token = Trim(*text);
-  bool printable = !token.empty();
-  for (const char c : token)
-    printable = printable && static_cast<unsigned char>(c) > ' ' && c != '\x7f';
+  const std::string_view secret = Trim(*text);
+  bool printable = !secret.empty();
+  for (const char c : secret) {
+    const auto byte = static_cast<unsigned char>(c);
+    printable = printable && c != '\x7f' && (byte > ' ' || (blanksInside && c == ' '));
+  }
   // A line break would start a header of its own.
   if (!printable) {
-    settings.problem = "the bearer token file " + path + " holds no token on one line";
-    return false;
+    settings.problem = "the " + kind + " file " + path + " holds no " + secretKind + " on one line";
+    return std::nullopt;
   }
-  settings.authorization = "Authorization: Bearer " + std::string(token);
-  return true;
+  return std::string(secret);
+}
+
+// A matcher's quoted value at the start of text, with its quotes, as the
+// query language reads it: a backslash takes the next character along.
+std::optional<std::string_view> QuotedValue(std::string_view text)
+{
+  if (text.empty() || (text.front() != '"' && text.front() != '\''))
+    return std::nullopt;
+  for (size_t at = 1; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < ' ' || byte == 0x7f)
+      return std::nullopt;
+    if (text[at] == '\\')
+      ++at;
+    else if (text[at] == text.front())
+      return text.substr(0, at + 1);
+  }
+  return std::nullopt;
 }
 
 } // namespace
+
+std::optional<std::string> ParseLabelSelector(std::string_view text)
+{
+  const auto skipBlanks = [&text] { text = Trim(text); };
+  const auto nameChar = [](char c, bool first) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+           || (!first && c >= '0' && c <= '9');
+  };
+  skipBlanks();
+  if (!text.starts_with('{') || !text.ends_with('}'))
+    return std::nullopt;
+  text = text.substr(1, text.size() - 2);
+  std::string matchers;
+  skipBlanks();
+  while (!text.empty()) {
+    size_t length = 0;
+    while (length < text.size() && nameChar(text[length], length == 0))
+      ++length;
+    const std::string_view name = text.substr(0, length);
+    // The metric's own name is the query's to choose.
+    if (name.empty() || name == "__name__")
+      return std::nullopt;
+    text.remove_prefix(length);
+    skipBlanks();
+    std::string_view op;
+    for (const std::string_view candidate : {"!=", "=~", "!~", "="}) {
+      if (text.starts_with(candidate)) {
+        op = candidate;
+        break;
+      }
+    }
+    if (op.empty())
+      return std::nullopt;
+    text.remove_prefix(op.size());
+    skipBlanks();
+    const std::optional<std::string_view> value = QuotedValue(text);
+    if (!value)
+      return std::nullopt;
+    text.remove_prefix(value->size());
+    matchers += (matchers.empty() ? "" : ",") + std::string(name) + std::string(op)
+                + std::string(*value);
+    skipBlanks();
+    if (text.empty())
+      break;
+    if (!text.starts_with(','))
+      return std::nullopt;
+    text.remove_prefix(1);
+    skipBlanks();
+  }
+  return matchers;
+}
+
 
 std::string FleetSettingsPath()
 {
@@ -174,18 +249,54 @@ FleetSettings ParseFleetSettings(std::string_view text, const std::string& folde
         settings.problem = where + settings.problem;
         return settings;
       }
-    } else if (key == "bearer_token_file") {
+    } else if (key == "match") {
+      const std::optional<std::string> selector = ParseLabelSelector(value);
+      if (!selector) {
+        settings.problem = where + "match takes a label selector such as {job=\"node\"}";
+        return settings;
+      }
+      settings.selector = *selector;
+    } else if (key == "bearer_token_file" || key == "password_file" || key == "ca_file") {
       std::string path(value);
       if (path.front() != '/')
         path = folder + "/" + path;
-      if (!SetToken(settings, path)) {
+      if (key == "ca_file") {
+        if (access(path.c_str(), R_OK) != 0) {
+          settings.problem = where + "the ca_file " + path + " cannot be read";
+          return settings;
+        }
+        settings.caFile = path;
+        continue;
+      }
+      const bool token = key == "bearer_token_file";
+      const std::optional<std::string> secret =
+        ReadSecret(settings, path, token ? "bearer token" : "password", token ? "token" : "password", !token);
+      if (!secret) {
         settings.problem = where + settings.problem;
         return settings;
       }
+      if (token)
+        settings.authorization = "Authorization: Bearer " + *secret;
+      else
+        settings.password = *secret;
+    } else if (key == "username") {
+      // The colon ends the name in the header.
+      if (value.find_first_of(":\x7f") != std::string_view::npos
+          || std::any_of(value.begin(), value.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < ' '; })) {
+        settings.problem = where + "the username holds a colon or a control character";
+        return settings;
+      }
+      settings.username = value;
     } else {
       settings.problem = where + "unknown setting '" + std::string(key) + "'";
       return settings;
     }
   }
+  // As the server's own client settings have it: one way to sign in.
+  if (!settings.authorization.empty() && !settings.username.empty())
+    settings.problem = "a bearer token and a username cannot both be set";
+  else if (!settings.password.empty() && settings.username.empty())
+    settings.problem = "a password_file needs a username";
   return settings;
 }

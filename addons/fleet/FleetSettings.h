@@ -1,13 +1,19 @@
 #pragma once
 
-// Where the fleet add-on finds its Prometheus server: the settings file
-// $XDG_CONFIG_HOME/vantler/fleet.conf (~/.config when XDG_CONFIG_HOME is
-// unset), with lines such as
-//   url = http://prometheus.example:9090
+// Where the fleet add-on finds its Prometheus server and which of its
+// machines it watches: the settings file $XDG_CONFIG_HOME/vantler/fleet.conf
+// (~/.config when XDG_CONFIG_HOME is unset), with lines such as
+//   url = https://prometheus.example:9090
+//   match = {job="node", env="prod"}
 //   bearer_token_file = /etc/vantler/prometheus.token
-// Blank lines and lines starting with # are ignored. Without the file the
-// server is http://127.0.0.1:9090.
+//   username = vantler
+//   password_file = /etc/vantler/prometheus.password
+//   ca_file = /etc/vantler/prometheus-ca.pem
+// Blank lines and lines starting with # are ignored; relative files are
+// taken from the settings file's folder. Without the file the server is
+// http://127.0.0.1:9090, all its machines watched.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +26,18 @@ struct FleetSettings {
   // "Authorization: Bearer <token>" when a token file is set, else empty.
   // It goes into requests only, never into a message.
   std::string authorization;
+  // The label matchers every query's selectors get, such as
+  // job="node",env="prod"; empty to watch every machine.
+  std::string selector;
+  // Basic authentication when username is set; like the token, the
+  // password goes into requests only.
+  std::string username;
+  std::string password;
+  // The certificate authorities a https server's certificate is checked
+  // against; the system's when empty.
+  std::string caFile;
   // Why the settings cannot be used, for one line on standard error; empty
-  // when they can. Never quotes the token.
+  // when they can. Never quotes a secret.
   std::string problem;
   // Whether a settings file was found: without one, a server that is not
   // there is no news worth a line.
@@ -40,3 +56,8 @@ FleetSettings LoadFleetSettings();
 // The settings in text, a settings file's contents. A relative token file is
 // taken from folder, the settings file's own.
 FleetSettings ParseFleetSettings(std::string_view text, const std::string& folder);
+
+// The matchers of a label selector such as {job="node", env=~"prod|test"},
+// joined by commas without blanks, for adding to a query's selectors;
+// nullopt when text is anything but one selector.
+std::optional<std::string> ParseLabelSelector(std::string_view text);

@@ -63,6 +63,13 @@ PrometheusClient::PrometheusClient(const FleetSettings& settings)
       headers = more;
   }
   connection->headers.reset(headers);
+  if (!settings.username.empty()) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, settings.username.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.c_str());
+  }
+  if (!settings.caFile.empty())
+    curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   // No signals: libcurl runs in the program's threads.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

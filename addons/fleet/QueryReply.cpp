@@ -1,10 +1,14 @@
 #include "QueryReply.h"
 
+#include <NameText.h>
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "StableHash.h"
 
 namespace {
 
@@ -13,7 +17,7 @@ using Json = nlohmann::json;
 // The replies read here nest five deep; far deeper text is no reply, and
 // would only cost memory to build.
 constexpr int deepestNesting = 16;
-constexpr size_t longestName = 128;
+constexpr size_t longestInstance = 128;
 
 // Walks the text without building anything and gives up at the first value
 // nested deeper than deepestNesting.
@@ -125,8 +129,11 @@ VectorReply ParseVectorReply(std::string_view body)
     if (name.empty())
       continue;
     const auto pair = sample.find("value");
+    const std::string* nodename = StringMember(*metric, "nodename");
     reply.samples.push_back(
-      {std::move(name), pair == sample.end() ? std::numeric_limits<double>::quiet_NaN() : SampleValue(*pair)});
+      {std::move(name),
+       pair == sample.end() ? std::numeric_limits<double>::quiet_NaN() : SampleValue(*pair),
+       nodename == nullptr ? std::string() : InstanceName(*nodename)});
   }
   return reply;
 }
@@ -200,17 +207,10 @@ std::optional<int64_t> ParseDuration(std::string_view text)
 
 std::string InstanceName(std::string_view label)
 {
-  if (label.size() > longestName) {
-    size_t end = longestName;
-    // Back to the start of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80)
-      --end;
-    label = label.substr(0, end);
-  }
-  std::string name(label);
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
-      c = '?';
-  }
-  return name;
+  if (label.size() <= longestInstance)
+    return CleanName(label);
+  // Labels that differ only after the cut must stay apart: the cut name
+  // ends in a hash of the whole label.
+  const std::string tail = "~" + StableHashText(label);
+  return CleanName(label, longestInstance - tail.size()) + tail;
 }

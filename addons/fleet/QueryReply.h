@@ -15,6 +15,7 @@
 struct InstanceSample {
   std::string instance; // as InstanceName gives it
   double value;         // NaN where the reply gave no number that can be used
+  std::string nodename; // the label nodename, cleaned alike; empty without one
 };
 
 struct VectorReply {
@@ -44,7 +45,10 @@ TargetsReply ParseTargetsReply(std::string_view body);
 // nullopt unless it is one, above zero and at most a day.
 std::optional<int64_t> ParseDuration(std::string_view text);
 
-// The name an instance label is shown under: control characters become '?'
-// and the text ends after at most 128 bytes, at a character's start. Empty
-// for an empty label.
+// The name an instance label is known by: the label as the add-on kit's
+// CleanName gives it (no control characters, bytes that are no UTF-8
+// replaced), and a label longer than 128 bytes cut at a character's start
+// to its first 111 bytes at most, then "~" and a hash of the whole label,
+// so that labels alike in their first bytes keep apart. Empty for an empty
+// label.
 std::string InstanceName(std::string_view label);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -62,7 +63,7 @@ bool MakeFolders(const std::string& path)
 
 // The names of the list file; nothing for a file that does not exist yet,
 // false for one that cannot be read or is no list.
-bool ReadList(const std::string& path, std::vector<std::string>& names)
+bool ReadList(const std::string& path, std::vector<std::string>& names, size_t largest)
 {
   Descriptor file(OpenForReading(path));
   if (file.value < 0) {
@@ -97,7 +98,7 @@ bool ReadList(const std::string& path, std::vector<std::string>& names)
       names.push_back(std::move(name));
     start = end + 1;
   }
-  return names.size() <= NameList::largestList;
+  return names.size() <= largest;
 }
 
 bool WriteAll(int file, const std::string& text)
@@ -147,45 +148,88 @@ std::string PathFor(const std::string& addOn)
   return folder.empty() ? std::string() : folder + "/" + addOn + ".list";
 }
 
-std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live)
+namespace {
+
+// The folder of a list's file, made where missing and locked; its
+// descriptor negative when it cannot be made or opened.
+struct LockedFolder {
+  explicit LockedFolder(const std::string& path)
+  {
+    const std::string folderPath = path.substr(0, path.rfind('/'));
+    if (!MakeFolders(folderPath))
+      return;
+    folder.value = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Held as long as this object: one program at a time changes a list.
+    // Where the file system cannot lock, merging unlocked still beats a
+    // list that changes with the devices.
+    while (folder.value >= 0 && flock(folder.value, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  Descriptor folder{-1};
+};
+
+std::string LeafPath(const std::string& name)
+{
+  if (name.empty() || name.find('/') != std::string::npos)
+    return {};
+  return PathFor(name);
+}
+
+} // namespace
+
+std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live,
+                               size_t largest)
 {
   std::vector<std::string> offered;
   std::unordered_set<std::string> seen;
   for (const std::string& raw : live) {
     std::string name = CleanName(raw);
-    if (offered.size() < largestList && !name.empty() && seen.insert(name).second)
+    if (offered.size() < largest && !name.empty() && seen.insert(name).second)
       offered.push_back(std::move(name));
   }
 
-  const std::string path = PathFor(addOn);
-  if (path.empty() || addOn.empty() || addOn.find('/') != std::string::npos)
+  const std::string path = LeafPath(addOn);
+  if (path.empty())
     return offered;
-  const std::string folderPath = path.substr(0, path.rfind('/'));
-  if (!MakeFolders(folderPath))
+  const LockedFolder locked(path);
+  if (locked.folder.value < 0)
     return offered;
-  Descriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.value < 0)
-    return offered;
-  // Held until the list is written back: one program at a time merges.
-  // Where the file system cannot lock, merging unlocked still beats a list
-  // that changes with the devices.
-  while (flock(folder.value, LOCK_EX) != 0 && errno == EINTR) {
-  }
 
   std::vector<std::string> known;
-  if (!ReadList(path, known))
+  if (!ReadList(path, known, largest))
     return offered;
   const std::unordered_set<std::string> knownSet(known.begin(), known.end());
   std::vector<std::string> merged = known;
   for (const std::string& name : offered) {
-    if (merged.size() >= largestList)
+    if (merged.size() >= largest)
       break;
     if (knownSet.count(name) == 0)
       merged.push_back(name);
   }
-  if (merged.size() != known.size() && !WriteList(path, folder.value, merged))
+  if (merged.size() != known.size() && !WriteList(path, locked.folder.value, merged))
     return offered;
   return merged;
+}
+
+bool TakeOver(const std::string& from, const std::string& to,
+              const std::function<bool(const std::vector<std::string>&)>& writtenFor)
+{
+  const std::string fromPath = LeafPath(from);
+  const std::string toPath = LeafPath(to);
+  if (fromPath.empty() || toPath.empty() || fromPath == toPath)
+    return false;
+  const LockedFolder locked(toPath);
+  std::vector<std::string> names;
+  struct stat status;
+  if (locked.folder.value < 0 || lstat(toPath.c_str(), &status) == 0 || errno != ENOENT
+      || lstat(fromPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)
+      || !ReadList(fromPath, names, std::numeric_limits<size_t>::max()) || names.empty()
+      || !writtenFor(names))
+    return false;
+  if (rename(fromPath.c_str(), toPath.c_str()) != 0)
+    return false;
+  (void)fsync(locked.folder.value);
+  return true;
 }
 
 } // namespace NameList

@@ -1,13 +1,15 @@
 // The main window against the add-on folder beside this test: the registry
 // its scan builds, the menus, the chart commands with their trace, the
-// layout of the charts, resizing, help and quitting. Folders of other
-// content are tried by a copy of this program in a folder of its own.
+// layout of the charts, resizing, help and quitting, the session it comes
+// back from and saves. Folders of other content are tried by a copy of this
+// program in a folder of its own.
 
 #include <TarvoWin.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,11 +33,16 @@
 #include "AddOnTesting.h"
 #include "ChartView.h"
 #include "HeadlessDisplay.h"
+#include "ScratchFolder.h"
+#include "Session.h"
+#include "SessionFile.h"
 #include "StatusBar.h"
 #include "TarvoApp.h"
 #include "VantlerSettings.h"
 
+using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 namespace fs = std::filesystem;
@@ -656,6 +664,108 @@ TEST_F(MainWindowTest, TheCloseBoxAsksTheApplicationToQuit)
   EXPECT_TRUE(app.IsMessageWaiting());
 }
 
+// A saved session comes back as the user's choices would bring it: the
+// saved size, then one 'ADD' after another in the saved order. What the
+// scan does not find, byte for byte, is skipped, each with its line.
+TEST_F(MainWindowTest, ARestoredSessionTakesItsSizeAndAddsItsChartsInOrder)
+{
+  const Session session{900, 400, {
+    {"TwoCategories", "Beta", "Greek"},
+    {"Gone", "First", "Fixture"},
+    {"ThreeInfos", "First", "Fixture"},
+    {"ThreeInfos", "Fourth", "Fixture"},
+    {"ThreeInfos", "First", "Hebrew"},
+    {"ThreeInfos ", "Second", "Fixture"},
+    {"ThreeInfos", "first", "Fixture"},
+    {"ThreeInfos", "First", "Fixture"},
+    {"Tangle", "\x1b]0;title\x07", "Fixture"},
+    {"TwoCategories", "Alpha", "Greek"},
+  }};
+  CaptureStderr();
+  window->RestoreSession(session);
+  const std::string errors = GetCapturedStderr();
+  EXPECT_EQ(window->Bounds(), BRect(0, 0, 899, 399));
+  CaptureStdout();
+  Show();
+  Sync(window);
+  EXPECT_EQ(WindowLines(GetCapturedStdout()), (std::vector<std::string>{
+    "  Add requested for 6", "  Adding Beta[2] ... ", "TarvoWin::RedoChartViews()",
+    "  Add requested for 1", "  Adding First[0] ... ", "TarvoWin::RedoChartViews()",
+    "  Add requested for 4", "  Adding Alpha[0] ... ", "TarvoWin::RedoChartViews()",
+  }));
+  const std::string skipped = "Vantler: session: chart ";
+  EXPECT_EQ(errors,
+            skipped + "\"First\" in \"Fixture\" of add-on Gone skipped, no add-on of that name was found\n" +
+            skipped + "\"Fourth\" in \"Fixture\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
+            skipped + "\"First\" in \"Hebrew\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
+            skipped + "\"Second\" in \"Fixture\" of add-on ThreeInfos  skipped, no add-on of that name was found\n" +
+            skipped + "\"first\" in \"Fixture\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
+            skipped + "\"First\" in \"Fixture\" of add-on ThreeInfos skipped, it is on show already\n" +
+            skipped + "\"\\x1b]0;title\\x07\" in \"Fixture\" of add-on Tangle skipped, the add-on offers no such info\n");
+
+  const float top = MenuBarBottom(), bottom = StatusBarTop();
+  // Thirds of the bounds' right edge, 899.
+  const float third = 899.0f / 3, twoThirds = 1798.0f / 3;
+  EXPECT_EQ(ChartFrame(6), BRect(0, top, third, bottom));
+  EXPECT_EQ(ChartFrame(1), BRect(third, top, twoThirds, bottom));
+  EXPECT_EQ(ChartFrame(4), BRect(twoThirds, top, 899, bottom));
+  // What it would save now: the charts that came back.
+  Command('REM', 1);
+  Command('ADD', 3);
+  EXPECT_EQ(Locked([&] { return window->CurrentSession(); }),
+            (Session{900, 400, {{"TwoCategories", "Beta", "Greek"},
+                                {"TwoCategories", "Alpha", "Greek"},
+                                {"ThreeInfos", "Third", "Fixture"}}}));
+}
+
+// However small or large the saved size, every menu title shows, with a
+// row of pixels of charts below the menu bar, and the window stays on the
+// screen (1280 by 800 on the headless display) from where it opens.
+TEST_F(MainWindowTest, ARestoredSizeKeepsTheMenusAndStaysOnTheScreen)
+{
+  window->RestoreSession(Session{1, 1, {{"ThreeInfos", "First", "Fixture"}}});
+  Show();
+  Sync(window);
+  float titlesWidth = 0, barHeight = 0;
+  Locked([&] { MenuBarOf(window)->GetPreferredSize(&titlesWidth, &barHeight); });
+  EXPECT_EQ(Locked([&] { return window->Bounds().right; }), std::ceil(titlesWidth));
+  EXPECT_EQ(StatusBarTop() - MenuBarBottom(), 1);
+  EXPECT_EQ(ChartFrame(1), BRect(0, MenuBarBottom(), std::ceil(titlesWidth), StatusBarTop()));
+
+  Locked([&] { window->ResizeTo(5000, 5000); });
+  EXPECT_EQ(WindowLines(Command(BMessage(TarvoWin::keepOnScreen))),
+            std::vector<std::string>{"TarvoWin::RedoChartViews()"});
+  EXPECT_EQ(Locked([&] { return window->Frame(); }), BRect(100, 100, 1279, 799));
+  EXPECT_EQ(ChartFrame(1).right, 1179);
+  EXPECT_EQ(Headless().StateOf(serverWindow).frame, BRect(100, 100, 1279, 799));
+  // On the screen already: nothing to do.
+  EXPECT_EQ(Command(BMessage(TarvoWin::keepOnScreen)), "");
+  Locked([&] { window->ResizeTo(2000, 300); });
+  Command(BMessage(TarvoWin::keepOnScreen));
+  EXPECT_EQ(Locked([&] { return window->Frame(); }), BRect(100, 100, 1279, 400));
+}
+
+// Closing the window writes what it shows into the session file.
+TEST_F(MainWindowTest, TheWindowSavesItsSessionWhenItQuits)
+{
+  ScratchFolder scratch;
+  const SessionFile file((scratch.path / "state" / "session").string());
+  window->SaveSessionAtQuit(file);
+  Show();
+  for (int32 n : {5, 0, 3})
+    Command('ADD', n);
+  Headless().InjectResize(serverWindow, 900, 400);
+  ASSERT_TRUE(WaitFor([&] { return Locked([&] { return window->Bounds().right == 899; }); }));
+  CaptureStderr();
+  Headless().InjectClose(serverWindow);
+  EXPECT_TRUE(WaitFor([&] { return !Headless().StateOf(serverWindow).exists; }));
+  window = nullptr; // deleted by its thread
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(file.Read(), (Session{900, 400, {{"TwoCategories", "Aleph", "Hebrew"},
+                                              {"Tangle", "Greek", "Fixture"},
+                                              {"ThreeInfos", "Third", "Fixture"}}}));
+}
+
 // The whole program's life, with the application serving the headless
 // display in this thread until Run returns.
 TEST(ProgramTest, TheCloseBoxEndsTheProgram)
@@ -670,6 +780,70 @@ TEST(ProgramTest, TheCloseBoxEndsTheProgram)
   want.insert(want.end(), scanTrace.begin(), scanTrace.end());
   want.insert(want.end(), {"TarvoWin::QuitRequested()", "TarvoWin::~TarvoWin()"});
   EXPECT_EQ(WindowLines(GetCapturedStdout()), want);
+}
+
+// The program from a saved session: the screen is known only once the
+// application runs, so a size past it is brought back onto it then; the
+// charts come back and the session is saved again at quitting.
+TEST(ProgramTest, TheProgramComesBackFromItsSessionAndSavesItAgain)
+{
+  ScratchFolder scratch;
+  const SessionFile file((scratch.path / "session").string());
+  ASSERT_TRUE(file.Write(Session{3000, 500, {{"ThreeInfos", "Second", "Fixture"},
+                                             {"TwoCategories", "Aleph", "Hebrew"}}}));
+  CaptureStdout();
+  auto* program = new TarvoApp(file, SessionStart::Saved);
+  BRect frame;
+  std::thread driver([&] {
+    const int32 window = ServerWindow("Vantler");
+    WaitFor([&] { return Headless().StateOf(window).frame.right == 1279; });
+    frame = Headless().StateOf(window).frame;
+    Headless().InjectClose(window);
+  });
+  program->Run();
+  driver.join();
+  delete program;
+  EXPECT_EQ(frame, BRect(100, 100, 1279, 599));
+  std::vector<std::string> want = {"TarvoApp::TarvoApp"};
+  want.insert(want.end(), scanTrace.begin(), scanTrace.end());
+  want.insert(want.end(), {"  Add requested for 2", "  Adding Second[1] ... ",
+                           "TarvoWin::RedoChartViews()", "  Add requested for 5",
+                           "  Adding Aleph[1] ... ", "TarvoWin::RedoChartViews()",
+                           "TarvoWin::RedoChartViews()", "TarvoWin::QuitRequested()",
+                           "TarvoWin::~TarvoWin()"});
+  EXPECT_EQ(WindowLines(GetCapturedStdout()), want);
+  EXPECT_EQ(file.Read(), (Session{1180, 500, {{"ThreeInfos", "Second", "Fixture"},
+                                              {"TwoCategories", "Aleph", "Hebrew"}}}));
+}
+
+// A fresh start shows the empty window and leaves the saved session as it
+// is until the program quits, which saves what it then shows.
+TEST(ProgramTest, AFreshStartLeavesTheSessionUntilItQuits)
+{
+  ScratchFolder scratch;
+  const SessionFile file((scratch.path / "session").string());
+  const Session saved{900, 400, {{"ThreeInfos", "Second", "Fixture"}}};
+  ASSERT_TRUE(file.Write(saved));
+  CaptureStdout();
+  auto* program = new TarvoApp(file, SessionStart::Fresh);
+  std::optional<Session> whileRunning;
+  BRect frame;
+  std::thread driver([&] {
+    const int32 window = ServerWindow("Vantler");
+    frame = Headless().StateOf(window).frame;
+    whileRunning = file.Read();
+    Headless().InjectClose(window);
+  });
+  program->Run();
+  driver.join();
+  delete program;
+  EXPECT_EQ(frame, BRect(100, 100, 800, 400));
+  EXPECT_EQ(whileRunning, saved);
+  std::vector<std::string> want = {"TarvoApp::TarvoApp"};
+  want.insert(want.end(), scanTrace.begin(), scanTrace.end());
+  want.insert(want.end(), {"TarvoWin::QuitRequested()", "TarvoWin::~TarvoWin()"});
+  EXPECT_EQ(WindowLines(GetCapturedStdout()), want);
+  EXPECT_EQ(file.Read(), (Session{701, 301, {}}));
 }
 
 // "Quit" asks the application, whose quitting then asks the window.
@@ -726,20 +900,6 @@ std::string RunCopy(const fs::path& folder, std::string* errors = nullptr)
     return "child failed:\n" + output;
   return output.substr(begin + 17, end - begin - 17);
 }
-
-class ScratchFolder {
-public:
-  ScratchFolder()
-  {
-    char name[] = "/tmp/vantler-window-XXXXXX";
-    path = mkdtemp(name) != nullptr ? name : "";
-  }
-  ~ScratchFolder() { fs::remove_all(path); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  fs::path path;
-};
 
 TEST(RegistryFolderTest, FoldersOfOtherContent)
 {

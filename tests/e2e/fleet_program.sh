@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program on a real X server (Xvfb) with the fleet add-on alone beside
 # it and a local Prometheus scraping a fake machine of four processors, one
-# of them busy: "Fleet CPU usage" is in the Add menu, a chart of the
-# machine chosen there fills from the right at a quarter of its height as
+# of them busy: "Fleet summary", "Fleet CPU usage" and "Fleet memory
+# usage" are in the Add menu, the machine named by its host name; a chart
+# of the machine chosen there fills from the right at a quarter of its height as
 # its samples come, and keeps moving, and "Quit" ends the program with the
 # add-on's thread running. Screenshots are kept where SHOTS says.
 #   fleet_program.sh PATH/TO/Vantler PATH/TO/Fleet PATH/TO/local_prometheus PATH/TO/menu_places
@@ -50,20 +51,28 @@ start_xvfb
 running=$!
 window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
 sleep 0.5
-expect_line -F "Addon Fleet has 2 sub units "
+expect_line -F "Addon Fleet has 7 sub units "
+# The exporter gives this machine's host name.
+host=$(uname -n)
 read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
   sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 
 # The menu bar with the fleet's two infos, where the kit lays it out.
-"$menu_places" "$origin_x" "$origin_y" >"$work/places" <<'MENUS'
+"$menu_places" "$origin_x" "$origin_y" >"$work/places" <<MENUS
 File
   About
   Quit
 Add
+  Fleet summary
+    Fleet CPU average
+    Fleet CPU busiest
+    Fleet memory average
+    Fleet memory fullest
+    Machines down
   Fleet CPU usage
-    fake CPU usage
+    $host CPU usage
   Fleet memory usage
-    fake memory used
+    $host memory used
 Remove
 Preferences
   No items to change
@@ -85,11 +94,11 @@ read -r x y <<<"$(place "Add/Fleet CPU usage")"
 xdotool mousemove "$x" "$y"
 sleep 0.7
 shoot fleet-menu
-read -r x y <<<"$(place "Add/Fleet CPU usage/fake CPU usage")"
+read -r x y <<<"$(place "Add/Fleet CPU usage/$host CPU usage")"
 xdotool mousemove "$x" "$y"
 sleep 0.3
 xdotool click 1
-expect_line -F "  Adding fake CPU usage[0] ... "
+expect_line -F "  Adding $host CPU usage[5] ... "
 
 # The chart area, between the menu bar and the status bar; its columns
 # take one sample each, the newest on the right, ten a second.

@@ -41,18 +41,32 @@ menus() {
 layout() {
   menus "$@" | "$menu_places" "$origin_x" "$origin_y" >"$work/places"
 }
-# Starts $work/app/Vantler, with its process in running (which the script
-# ends on exit), its window in window and its content's origin on the
-# screen in origin_x and origin_y; the window opens at 100 100, 701 by 301.
-start() {
-  "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
+# Starts $work/app/Vantler with the arguments given, as it comes back from
+# the session it saved when it last quit, with its process in running
+# (which the script ends on exit), its window in window, its content's
+# origin on the screen in origin_x and origin_y and its size in size
+# (WIDTHxHEIGHT). SIGINT reaches it as a terminal would give it (background
+# jobs of a script start with it ignored).
+launch() {
+  env --default-signal=INT "$work/app/Vantler" "$@" </dev/null >"$work/out" 2>"$work/err" &
   running=$!
   window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
   sleep 0.5
-  read -r origin_x origin_y < <(xdotool getwindowgeometry "$window" |
-    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  read -r origin_x origin_y size < <(xdotool getwindowgeometry "$window" |
+    awk '/Position:/ {split($2, at, ",")} /Geometry:/ {print at[1], at[2], $2}')
   [[ "$origin_x $origin_y" == "100 100" ]] || fail "the window is at $origin_x $origin_y"
-  xdotool getwindowgeometry "$window" | grep -q "Geometry: 701x301" || fail "not 701 by 301"
+}
+# The same as a first start: the window opens at 100 100, 701 by 301.
+start() {
+  forget_session
+  launch
+  [[ $size == 701x301 ]] || fail "not 701 by 301 but $size"
+}
+
+# The program's output without the lines of its charts.
+window_lines() {
+  grep -v -e '^ChartView::' -e '^CircArray::' -e '^Destructing CircArray' -e '^infoIndex = ' \
+    "$work/out" || true
 }
 
 # Waits for the program to end by itself, with status 0 and "main() done"

@@ -28,6 +28,7 @@ cp "$addons/ThreeInfos" "$work/app/add-ons/"
 # jobs of a script start with SIGINT ignored; the program gets it as a
 # terminal would give it.
 start() {
+  forget_session
   case $1 in
     closed) env --default-signal=INT "$work/app/Vantler" </dev/null >&- 2>"$work/err" & ;;
     pipe) env --default-signal=INT "$work/app/Vantler" </dev/null >"$work/pipe" 2>"$work/err" & ;;

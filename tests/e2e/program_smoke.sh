@@ -30,12 +30,6 @@ running=
 busy=
 end_on_exit running busy
 
-# The program's output without the lines of its charts.
-window_lines() {
-  grep -v -e '^ChartView::' -e '^CircArray::' -e '^Destructing CircArray' -e '^infoIndex = ' \
-    "$work/out" || true
-}
-
 # The registry of the test's add-on folder: name and category, by index.
 names=(First Second Third Alpha Aleph Beta)
 categories=(Fixture Fixture Fixture Greek Hebrew Greek)

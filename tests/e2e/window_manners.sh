@@ -38,6 +38,7 @@ property() {
 }
 
 start() {
+  forget_session
   "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
   running=$!
   window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"

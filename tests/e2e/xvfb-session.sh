@@ -5,6 +5,9 @@
 #   source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 work=$(mktemp -d)
+# The program's state (its session, the add-ons' name lists) is the
+# script's own, never the user's.
+export XDG_STATE_HOME="$work/state"
 # The X server's process, once start_xvfb has started it.
 xvfb=
 
@@ -53,6 +56,12 @@ fail() {
     cat "$work/${failure_logs[i + 1]}" >&2 2>/dev/null || true
   done
   exit 1
+}
+
+# Forgets the session the program saved when it last quit, so that its next
+# start is a first start: the empty window of 701 by 301 at 100 100.
+forget_session() {
+  rm -f "$XDG_STATE_HOME/vantler/session"
 }
 
 # Exits 77, which the tests report as skipped, unless each tool is installed.

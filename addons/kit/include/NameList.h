@@ -6,13 +6,16 @@
 // have come or gone. The list lives in $XDG_STATE_HOME/vantler/<add-on>.list
 // (~/.local/state when XDG_STATE_HOME is unset), one name a line.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace NameList {
 
-// Most names a list holds. It only ever grows, so names that come once it is
-// full are not offered; deleting the file starts it afresh.
+// Most names a list holds unless its add-on says otherwise. It only ever
+// grows, so names that come once it is full are not offered; deleting the
+// file starts it afresh.
 constexpr size_t largestList = 256;
 
 // The file that holds addOn's list; empty when there is no state folder.
@@ -26,7 +29,16 @@ std::string PathFor(const std::string& addOn);
 // When the list cannot be read or written, the live names alone. Every
 // name, live or listed, is offered as CleanName gives it (so an add-on that
 // finds its devices by name cleans their names first); one that is empty
-// then is never offered, and neither is a second copy of one.
-std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live);
+// then is never offered, and neither is a second copy of one. A list is
+// named by its add-on, or by a name the add-on derives from what it lists
+// (a leaf without '/'); largest bounds it.
+std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::string>& live,
+                               size_t largest = largestList);
+
+// Renames the list from to the list to, under the same lock as Merge, when
+// to has none yet and writtenFor says from's names are to's: so that a list
+// kept under one name moves to a more precise one. False when nothing moved.
+bool TakeOver(const std::string& from, const std::string& to,
+              const std::function<bool(const std::vector<std::string>&)>& writtenFor);
 
 } // namespace NameList

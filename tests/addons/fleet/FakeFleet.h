@@ -15,7 +15,8 @@ class FakeFleet {
 public:
   struct Machine {
     std::string cpu;    // the sample texts, as Prometheus writes them
-    std::string memory;
+    std::string memory; // no sample when empty: the machine is down
+    std::string nodename = {}; // its host name; none when empty
   };
 
   FakeFleet() : server([this](const FakeHttpServer::Request& request) { return Answer(request); }) {}
@@ -73,17 +74,22 @@ private:
       return {.body = R"({"status":"success","data":{"activeTargets":[)" + targets + "]}}"};
     }
     const std::string promql = FakeHttpServer::PromQL(request.target);
+    const bool listing = promql.find("node_uname_info") != std::string::npos;
+    const bool cpu = !listing && promql.find("node_cpu") != std::string::npos;
+    const bool memory = promql.find("MemAvailable") != std::string::npos;
     std::string result;
     for (const auto& [instance, machine] : machines) {
-      const std::string value = promql.find("node_cpu") != std::string::npos ? machine.cpu
-                                : promql.find("MemAvailable") != std::string::npos ? machine.memory
-                                                                                  : "1";
+      const std::string& value = cpu ? machine.cpu : memory ? machine.memory : one;
+      if (value.empty())
+        continue;
       result += std::string(result.empty() ? "" : ",") + R"({"metric":{"instance":")" + instance
+                + (listing && !machine.nodename.empty() ? R"(","nodename":")" + machine.nodename : "")
                 + R"("},"value":[1700000000,")" + value + "\"]}";
     }
     return {.body = R"({"status":"success","data":{"resultType":"vector","result":[)" + result + "]}}"};
   }
 
+  const std::string one = "1";
   std::mutex lock; // guards all below
   std::map<std::string, Machine> machines;
   std::string scrapeInterval = "100ms";

@@ -1,7 +1,7 @@
 // The fleet add-on, as the program loads it, against Debian's Prometheus
 // and node exporters on loopback, scraping every second: two exporters
 // over this machine and one over a fake machine of four processors, one
-// of them busy.
+// of them busy. All three give this machine's host name.
 
 #include <AddOnTesting.h>
 #include <FleetPoller.h>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "FakeMachine.h"
@@ -52,7 +53,7 @@ private:
 
 } // namespace
 
-TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
+TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
 {
   if (const std::string missing = LocalPrometheus::Missing(); !missing.empty())
     GTEST_SKIP() << missing << " is not installed (Debian packages prometheus and "
@@ -72,7 +73,7 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
     << "Prometheus did not start";
   // Prometheus takes its targets a few seconds after it starts; the rate
   // needs two scrapes.
-  const std::string cpuQuery = FleetPoller::CpuQuery(1000);
+  const std::string cpuQuery = FleetPoller::CpuQuery(1000, "");
   ASSERT_TRUE(local.WaitForSamples(cpuQuery, 3, 60s)) << "no processor readings from Prometheus";
 
   std::filesystem::create_directories(local.Folder() + "/config/vantler");
@@ -86,24 +87,61 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
   std::unique_ptr<MasterTarvoInfo> info(factory());
   KeepTexts(*info);
 
-  // Three instances per category, in the order of their names; the
-  // target of another job is left out.
-  ASSERT_EQ(info->NumberOfInfos(), 6);
-  const char* const names[] = {"fake CPU usage", "other CPU usage", "real CPU usage",
-                               "fake memory used", "other memory used", "real memory used"};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_STREQ(info->Name(i), names[i]);
-    EXPECT_STREQ(info->Category(i), i < 3 ? "Fleet CPU usage" : "Fleet memory usage");
+  // The fleet, then three machines, in the order of their instances; the
+  // target of another job is left out. Their host names are the same, so
+  // their instances tell them apart.
+  ASSERT_EQ(info->NumberOfInfos(), 11);
+  utsname host;
+  ASSERT_EQ(uname(&host), 0);
+  const std::string machines[] = {"fake", "other", "real"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = std::string(host.nodename) + " (" + machines[k] + ")";
+    EXPECT_EQ(info->Name(5 + 2 * k), name + " CPU usage");
+    EXPECT_EQ(info->Name(6 + 2 * k), name + " memory used");
   }
+  EXPECT_EQ(info->TopValue(4), 3.0f);
 
   // The fake machine: one processor of four busy, three quarters of its
   // memory in use, both as Prometheus says.
   (void)info->GetValue(0);
-  EXPECT_TRUE(Within(20s, [&] { return std::abs(info->GetValue(0) - fake.CpuUsed()) <= 2; }))
-    << info->GetValue(0);
-  EXPECT_NEAR(info->GetValue(3), FakeMachine::memoryUsed, 0.5);
-  EXPECT_NEAR(info->GetValue(0), local.Query(cpuQuery)->at("fake"), 2);
-  EXPECT_NEAR(info->GetValue(3), local.Query(FleetPoller::MemoryQuery())->at("fake"), 0.5);
+  EXPECT_TRUE(Within(20s, [&] { return std::abs(info->GetValue(5) - fake.CpuUsed()) <= 2; }))
+    << info->GetValue(5);
+  EXPECT_NEAR(info->GetValue(6), FakeMachine::memoryUsed, 0.5);
+  EXPECT_NEAR(info->GetValue(5), local.Query(cpuQuery)->at("fake"), 2);
+  EXPECT_NEAR(info->GetValue(6), local.Query(FleetPoller::MemoryQuery(""))->at("fake"), 0.5);
+  EXPECT_EQ(info->GetValue(4), 0.0f) << "no machine is down";
+
+  // The fleet's averages and highest, as Prometheus's own avg and max of
+  // the same queries say, within 2 points. The machine's other work moves
+  // the processors' rate: the add-on's last round fell between two queries
+  // a second apart, so its reading lies near the range they span.
+  const auto fleetWide = [&](const std::string& aggregate, const std::string& query) {
+    const auto samples = local.Query("label_replace(" + aggregate + "(" + query
+                                     + "), \"instance\", \"fleet\", \"\", \"\")");
+    return samples && samples->contains("fleet") ? samples->at("fleet") : -100.0;
+  };
+  const struct {
+    int index;
+    const char* aggregate;
+    std::string query;
+  } summaries[] = {{0, "avg", cpuQuery},
+                   {1, "max", cpuQuery},
+                   {2, "avg", FleetPoller::MemoryQuery("")},
+                   {3, "max", FleetPoller::MemoryQuery("")}};
+  for (const auto& summary : summaries) {
+    SCOPED_TRACE(summary.index);
+    bool matched = false;
+    for (int attempt = 0; attempt < 5 && !matched; ++attempt) {
+      const double before = fleetWide(summary.aggregate, summary.query);
+      std::this_thread::sleep_for(1100ms);
+      const double reading = info->GetValue(summary.index);
+      const double after = fleetWide(summary.aggregate, summary.query);
+      matched = reading >= std::min(before, after) - 2 && reading <= std::max(before, after) + 2;
+      if (!matched)
+        std::printf("reading %.1f, Prometheus %.1f then %.1f\n", reading, before, after);
+    }
+    EXPECT_TRUE(matched) << "five readings away from Prometheus's";
+  }
 
   // This machine with one processor kept busy: at least that processor's
   // share, and what Prometheus says within 2 points. The machine's other
@@ -117,7 +155,7 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
     for (int attempt = 0; attempt < 5 && !matched; ++attempt) {
       const double before = local.Query(cpuQuery)->at("real");
       std::this_thread::sleep_for(1100ms);
-      const double reading = info->GetValue(2);
+      const double reading = info->GetValue(9);
       const double after = local.Query(cpuQuery)->at("real");
       EXPECT_GE(reading, share - 2);
       matched = reading >= std::min(before, after) - 2 && reading <= std::max(before, after) + 2;
@@ -127,24 +165,29 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndLosesAMachineToZero)
     EXPECT_TRUE(matched) << "five readings away from Prometheus's";
   }
 
-  // An exporter that stops: its machine reads 0 within a few scrapes and
-  // keeps its place, here and in an object made afterwards, as a chart's.
-  EXPECT_GT(info->GetValue(4), 0.0f);
+  // An exporter that stops: its machine counts as down within 15 s, reads
+  // 0 within a few scrapes, and keeps its place, here and in an object made
+  // afterwards, as a chart's.
+  EXPECT_GT(info->GetValue(8), 0.0f);
   local.StopExporter(otherPort);
-  // The memory at the next scrape; the processors once the rate's window of
-  // four scrapes has passed the last sample, and a round has asked.
   const Clock::time_point stopped = Clock::now();
-  EXPECT_TRUE(Within(12s, [&] { return info->GetValue(1) == 0.0f && info->GetValue(4) == 0.0f; }))
-    << info->GetValue(1) << " " << info->GetValue(4);
+  EXPECT_TRUE(Within(15s, [&] { return info->GetValue(4) == 1.0f; })) << info->GetValue(4);
+  std::printf("the stopped machine counted as down after %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - stopped).count());
+  // The processors once the rate's window of four scrapes has passed the
+  // last sample, and a round has asked.
+  EXPECT_TRUE(Within(12s, [&] { return info->GetValue(7) == 0.0f && info->GetValue(8) == 0.0f; }))
+    << info->GetValue(7) << " " << info->GetValue(8);
   std::printf("the stopped machine read 0 after %.1f s\n",
               std::chrono::duration<double>(Clock::now() - stopped).count());
-  EXPECT_GT(info->GetValue(2), 0.0f);
-  EXPECT_GT(info->GetValue(5), 0.0f);
+  EXPECT_GT(info->GetValue(9), 0.0f);
+  EXPECT_GT(info->GetValue(10), 0.0f);
+  EXPECT_EQ(info->GetValue(4), 1.0f);
   std::unique_ptr<MasterTarvoInfo> later(factory());
   KeepTexts(*later);
-  ASSERT_EQ(later->NumberOfInfos(), 6);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_STREQ(later->Name(i), names[i]);
+  ASSERT_EQ(later->NumberOfInfos(), 11);
+  for (int i = 0; i < 11; ++i)
+    EXPECT_STREQ(later->Name(i), info->Name(i));
 
   info.reset();
   later.reset();

@@ -79,6 +79,59 @@ TEST(FleetSettings, ReadsTheServerAndTheToken)
   }
 }
 
+TEST(FleetSettings, ReadsTheSelectorTheSignInAndTheAuthorities)
+{
+  Folder folder;
+  folder.Write("password", " pass word \n");
+  folder.Write("token", "t0ken\n");
+  folder.Write("ca.pem", "certificates\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string selector;
+    std::string username;
+    std::string password;
+    std::string caFile;
+    std::string problem;
+  } cases[] = {
+    {"a selector", R"(match = { job = "node" , env=~'prod|test', rack!="a\"}"  ,})", R"(job="node",env=~'prod|test',rack!="a\"}")", "", "", "", ""},
+    {"an empty selector", "match = {}", "", "", "", "", ""},
+    {"a user and password", "username = me\npassword_file = password", "", "me", "pass word", "", ""},
+    {"a user alone", "username = me", "", "me", "", "", ""},
+    {"authorities beside the settings", "ca_file = ca.pem", "", "", "", folder.path + "/ca.pem", ""},
+    {"no authorities", "ca_file = /nowhere/ca.pem", "", "", "", "", "line 1: the ca_file /nowhere/ca.pem cannot be read"},
+    {"no password file", "username = me\npassword_file = missing", "", "", "", "",
+     "line 2: the password file " + folder.path + "/missing cannot be read"},
+    {"a password without a user", "password_file = password", "", "", "", "", "a password_file needs a username"},
+    {"a token and a user", "bearer_token_file = token\nusername = me", "", "", "", "",
+     "a bearer token and a username cannot both be set"},
+    {"a colon in the user", "username = me:you", "", "", "", "", "line 1: the username holds a colon or a control character"},
+  };
+  const std::string refused = R"(match takes a label selector such as {job="node"})";
+  const char* const notSelectors[] = {
+    R"(job="node")", R"({job="node"} or up)", R"({job="node"}})", R"({job="node")", R"({job=node})",
+    R"({job=="node"})", R"({job="node" env="prod"})", R"({1job="node"})", R"({__name__="up"})",
+    R"({job="no\"})", R"({job="a"} + {job="b"})", "{job=\"a\tb\"}", R"({job=~"a",,})", "{,}",
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FleetSettings settings = ParseFleetSettings(c.text, folder.path);
+    EXPECT_EQ(settings.problem, c.problem);
+    if (!c.problem.empty())
+      continue;
+    EXPECT_EQ(settings.selector, c.selector);
+    EXPECT_EQ(settings.username, c.username);
+    EXPECT_EQ(settings.password, c.password);
+    EXPECT_EQ(settings.caFile, c.caFile);
+  }
+  for (const char* text : notSelectors) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseLabelSelector(text), std::nullopt);
+    EXPECT_EQ(ParseFleetSettings(std::string("\nmatch = ") + text, folder.path).problem,
+              "line 2: " + refused);
+  }
+}
+
 TEST(FleetSettings, ComeFromTheConfigFolder)
 {
   Folder folder;

@@ -156,6 +156,7 @@ int LocalPrometheus::StartExporter(const std::string& procfs, const std::string&
 {
   return Start({FindProgram(exporter), "--web.listen-address=127.0.0.1:{port}",
                 "--collector.disable-defaults", "--collector.cpu", "--collector.meminfo",
+                "--collector.uname",
                 "--path.procfs=" + procfs, "--path.sysfs=" + sysfs, "--log.level=warn"},
                "exporters.log", "/metrics");
 }

@@ -33,7 +33,8 @@ public:
 
   const std::string& Folder() const { return folder; }
 
-  // A node exporter with only its processor and memory collectors, over
+  // A node exporter with only its processor, memory and host name
+  // collectors, over
   // procfs (this machine's by default); its port once it answers, 0 when it
   // would not start.
   int StartExporter(const std::string& procfs = "/proc", const std::string& sysfs = "/sys");

@@ -34,7 +34,7 @@ int main()
   FakeMachine fake(local.Folder() + "/fake", 4, 1);
   const int port = local.StartExporter(fake.Procfs(), fake.Sysfs());
   if (port == 0 || !local.StartServer({{"fake", port}}, "1s")
-      || !local.WaitForSamples(FleetPoller::CpuQuery(1000), 1, std::chrono::seconds(60))) {
+      || !local.WaitForSamples(FleetPoller::CpuQuery(1000, ""), 1, std::chrono::seconds(60))) {
     std::fprintf(stderr, "local_prometheus: Prometheus or its exporter did not start\n");
     return 1;
   }

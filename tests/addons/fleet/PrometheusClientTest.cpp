@@ -87,6 +87,28 @@ TEST(PrometheusClient, SendsTheTokenAndTheQuery)
   EXPECT_NE(requests[0].headers.find("Accept: application/json\r\n"), std::string::npos);
 }
 
+TEST(PrometheusClient, SignsInWithAUserAndChecksWithTheAuthoritiesGiven)
+{
+  FakeHttpServer server([](const auto&) { return FakeHttpServer::Reply{.body = "{}"}; });
+  FleetSettings settings = SettingsFor(server.Url());
+  settings.username = "me";
+  settings.password = "pa ss";
+  EXPECT_EQ(PrometheusClient(settings).Get("/").outcome, Outcome::Answered);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  // base64 of "me:pa ss"
+  EXPECT_NE(server.Requests()[0].headers.find("Authorization: Basic bWU6cGEgc3M=\r\n"),
+            std::string::npos)
+    << server.Requests()[0].headers;
+
+  // The authorities are read before any certificate is looked at.
+  settings = SettingsFor("https://127.0.0.1:" + std::to_string(server.Port()));
+  settings.caFile = "/nonexistent/ca.pem";
+  settings.password = "s3cr3t";
+  const HttpReply reply = PrometheusClient(settings).Get("/");
+  EXPECT_EQ(reply.outcome, Outcome::NoAnswer);
+  EXPECT_NE(reply.detail.find("/nonexistent/ca.pem"), std::string::npos) << reply.detail;
+}
+
 TEST(FleetPoller, ReadsEveryInstanceInTwoQueriesAndClampsTheReadings)
 {
   FakeFleet fleet;
@@ -112,11 +134,35 @@ TEST(FleetPoller, ReadsEveryInstanceInTwoQueriesAndClampsTheReadings)
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_TRUE(requests[0].target.starts_with("/api/v1/targets"));
   EXPECT_EQ(poller.IntervalMilliseconds(), 2000);
-  EXPECT_EQ(FakeHttpServer::PromQL(requests[1].target), FleetPoller::CpuQuery(2000));
-  EXPECT_NE(FleetPoller::CpuQuery(2000).find("[8000ms]"), std::string::npos);
-  EXPECT_EQ(FakeHttpServer::PromQL(requests[2].target), FleetPoller::MemoryQuery());
+  EXPECT_EQ(FakeHttpServer::PromQL(requests[1].target), FleetPoller::CpuQuery(2000, ""));
+  EXPECT_NE(FleetPoller::CpuQuery(2000, "").find("[8000ms]"), std::string::npos);
+  EXPECT_EQ(FakeHttpServer::PromQL(requests[2].target), FleetPoller::MemoryQuery(""));
   (void)poller.Poll({"a:9100", "b:9100", "c:9100"});
   EXPECT_EQ(fleet.Server().Requests().size(), 5u) << "the interval is asked for once";
+}
+
+TEST(FleetPoller, EveryQueryNarrowsEveryMetricToTheSelector)
+{
+  const std::string selector = R"(env="prod",rack=~"a|b")";
+  const std::string queries[] = {FleetPoller::CpuQuery(1000, selector), FleetPoller::MemoryQuery(selector),
+                                 FleetPoller::MachinesQuery(selector)};
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    size_t metrics = 0;
+    for (size_t at = query.find("node_"); at != std::string::npos; at = query.find("node_", at + 1)) {
+      if (query.compare(at, 10, "node_cpu_s") != 0 && query.compare(at, 10, "node_memor") != 0
+          && query.compare(at, 10, "node_uname") != 0)
+        continue;
+      ++metrics;
+      const size_t brace = query.find_first_of("{[ )", at);
+      ASSERT_EQ(query[brace], '{');
+      EXPECT_NE(query.substr(brace, query.find('}', brace) - brace).find(selector), std::string::npos);
+    }
+    EXPECT_GT(metrics, 0u);
+    EXPECT_EQ(query.find("up{") != std::string::npos, query == queries[2]);
+  }
+  EXPECT_NE(queries[0].find(R"({mode="idle",env="prod",rack=~"a|b"})"), std::string::npos);
+  EXPECT_EQ(FleetPoller::MemoryQuery("").find('{'), std::string::npos);
 }
 
 TEST(FleetPoller, WritesOneLinePerChangeOfState)

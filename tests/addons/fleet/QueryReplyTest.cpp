@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ std::string Outcome(const std::string& body)
     return reply.problem;
   std::string text;
   for (const InstanceSample& sample : reply.samples) {
-    text += (text.empty() ? "" : " ") + sample.instance + "=";
+    text += (text.empty() ? "" : " ") + sample.instance;
+    text += (sample.nodename.empty() ? "" : "@" + sample.nodename) + "=";
     text += std::isnan(sample.value) ? "nan" : std::to_string(sample.value).substr(0, 4);
   }
   return text;
@@ -61,7 +63,10 @@ TEST(QueryReply, GivesTheSamplesOrWhyNot)
     {"an empty instance", Vector(Sample("\"\"", "\"1\"")), ""},
     {"samples that are not objects", Vector("1, \"x\", null, []"), ""},
     {"a metric that is a list", Vector(R"({"metric":["instance","a"],"value":[1,"2"]})"), ""},
-    {"control characters in a name", Vector(Sample("\"a\\nb\\u0000c\"", "\"1\"")), "a?b?c=1.00"},
+    {"host names, cleaned", Vector(R"({"metric":{"instance":"a","nodename":"web\u001b1"},"value":[1,"1"]},)"
+                                   R"({"metric":{"instance":"b","nodename":7},"value":[1,"1"]})"),
+     "a@web1=1.00 b=1.00"},
+    {"control characters in a name", Vector(Sample("\"a\\nb\\u0000c\"", "\"1\"")), "abc=1.00"},
     {"an error reply", R"({"status":"error","errorType":"bad_data","error":"parse error"})",
      "the reply does not say success"},
     {"a status that is no string", R"({"status":true,"data":{}})", "the reply does not say success"},
@@ -126,14 +131,28 @@ TEST(QueryReply, ReadsDurationsAsPrometheusWritesThem)
   }
 }
 
-TEST(QueryReply, NamesAreShortAndPrintable)
+TEST(QueryReply, NamesAreShortPrintableAndApart)
 {
   EXPECT_EQ(InstanceName("node-1:9100"), "node-1:9100");
-  EXPECT_EQ(InstanceName("a\tb\x7f"), "a?b?");
+  EXPECT_EQ(InstanceName("a\tb\x7f"), "ab");
   EXPECT_EQ(InstanceName(""), "");
-  EXPECT_EQ(InstanceName(std::string(500, 'x')), std::string(128, 'x'));
-  // Two-byte characters from byte 127 on: the one that would be cut in two
-  // is left out whole.
-  const std::string wide = std::string(127, 'x') + "\xc3\xa9\xc3\xa9";
-  EXPECT_EQ(InstanceName(wide), std::string(127, 'x'));
+  EXPECT_EQ(InstanceName(std::string(128, 'x')), std::string(128, 'x'));
+  // Longer labels alike in their first 128 bytes or more: each cut to at
+  // most 128 bytes, apart, and the same in every call.
+  const std::string common(300, 'x');
+  const std::string labels[] = {common + "a", common + "b", std::string(129, 'x'),
+                                std::string(110, 'x') + "\xc3\xa9\xc3\xa9" + common};
+  std::set<std::string> names;
+  for (const std::string& label : labels) {
+    SCOPED_TRACE(label);
+    const std::string name = InstanceName(label);
+    EXPECT_LE(name.size(), 128u);
+    EXPECT_EQ(name, InstanceName(label));
+    names.insert(name);
+    // The cut falls at a character's start: the two-byte character that
+    // would be cut in two is left out whole.
+    EXPECT_TRUE(name.starts_with(label.substr(0, 110)));
+    EXPECT_EQ(name[110], label[110] == 'x' ? 'x' : '~') << name;
+  }
+  EXPECT_EQ(names.size(), std::size(labels));
 }

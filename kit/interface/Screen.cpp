@@ -1,0 +1,5 @@
+#include "Screen.h"
+
+#include "ServerPort.h"
+
+BScreen::BScreen(BWindow*) : frame(server_port().ScreenFrame()) {}
