@@ -53,6 +53,7 @@ expect_menu_at() {
 
 start_xvfb
 resources $'Xft.dpi:\t192\n'
+forget_session
 "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &
 running=$!
 window=$(wait_for_window '^Vantler$') || fail "no window named Vantler"
