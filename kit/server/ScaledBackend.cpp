@@ -5,7 +5,9 @@
 
 float ScaledBackend::DeviceCoordinate(float logical, float scale)
 {
-  return std::round(logical * scale);
+  // X11 keeps window positions in 16 bits.
+  constexpr float Limit = 32767;
+  return std::clamp(std::round(logical * scale), -Limit, Limit);
 }
 
 status_t ScaledBackend::Open(BString& whyNot)
@@ -83,6 +85,22 @@ void ScaledBackend::StartDrag(int32 window, const DragOffer& offer, DirectSave s
 {
   DragOffer deviceOffer = offer;
   deviceOffer.hotSpot = BPoint(offer.hotSpot.x * scale, offer.hotSpot.y * scale);
+  // The image at the size it has on the screen: each device pixel the
+  // image's pixel under its centre.
+  if (scale != 1 && offer.width > 0 && offer.height > 0 &&
+      offer.pixels.size() == static_cast<std::size_t>(offer.width) * offer.height) {
+    deviceOffer.width = FrameSide(offer.width, scale);
+    deviceOffer.height = FrameSide(offer.height, scale);
+    deviceOffer.pixels.resize(static_cast<std::size_t>(deviceOffer.width) * deviceOffer.height);
+    for (int32 y = 0; y < deviceOffer.height; ++y) {
+      const int32 fromY = std::min(offer.height - 1, static_cast<int32>((y + 0.5) / scale));
+      for (int32 x = 0; x < deviceOffer.width; ++x) {
+        const int32 fromX = std::min(offer.width - 1, static_cast<int32>((x + 0.5) / scale));
+        deviceOffer.pixels[static_cast<std::size_t>(y) * deviceOffer.width + x] =
+          offer.pixels[static_cast<std::size_t>(fromY) * offer.width + fromX];
+      }
+    }
+  }
   device->StartDrag(window, deviceOffer, std::move(save));
 }
 

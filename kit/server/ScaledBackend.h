@@ -6,7 +6,8 @@
 // window frames, positions and sizes on their way to the display, and the
 // pointer, moves and sizes the display reports on their way back. Frames
 // and the rectangles presented from them are device pixels already: they
-// pass as they are, and so do cursors, which the display scales itself.
+// pass as they are, and so do cursors, which the display scales itself. A
+// drag's image is enlarged to the device's pixels, its hot spot with it.
 //
 // When the desktop's scale changes, every window keeps its logical frame
 // and takes the device frame of the new scale; then the listener hears
