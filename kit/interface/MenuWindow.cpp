@@ -1,6 +1,7 @@
 #include "MenuWindow.h"
 
 #include "MenuModel.h"
+#include "MenuTracker.h"
 #include "MenuView.h"
 
 MenuWindow::MenuWindow(BRect frame, std::shared_ptr<const MenuModel> root,
@@ -41,4 +42,10 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
   default:
     BWindow::DispatchMessage(message, handler);
   }
+}
+
+void MenuWindow::WindowActivated(bool active)
+{
+  if (!active)
+    (void)tracker.SendMessage(MenuTracker::CloseMessage);
 }

@@ -2,7 +2,8 @@
 
 // The popup window that shows one open menu. It takes no input itself:
 // every press, release, move, wheel turn and key it gets goes to the
-// tracker, with the pointer in screen coordinates.
+// tracker, with the pointer in screen coordinates. Told that the program
+// lost the focus or the pointer, it has the tracker close the menus.
 
 #include <memory>
 
@@ -28,6 +29,7 @@ public:
   ~MenuWindow() override;
 
   void DispatchMessage(BMessage* message, BHandler* handler) override;
+  void WindowActivated(bool active) override;
 
 private:
   MenuView* view; // a child of the window

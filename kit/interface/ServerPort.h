@@ -37,8 +37,8 @@ struct InputEvent {
     KeyUp,
     Resized,        // the user or the window manager resized it: width, height
     Moved,          // the user or the window manager moved it: screenWhere
-    CloseRequested, // its close box was pressed
-    Activated,      // it gained (active) or lost the keyboard focus
+    CloseRequested, // its close box was pressed, or another program destroyed it
+    Activated,      // it gained (active) or lost the keyboard focus; a popup losing it closes
     MouseWheel,     // the wheel turned over it: wheelX, wheelY, where, screenWhere
     Rescaled,       // the desktop's scale changed: its frame wants the new one (Scale)
   };

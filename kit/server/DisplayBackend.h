@@ -47,6 +47,7 @@ struct BackendEvent {
     FrameRead,      // the display has finished reading the frame last presented
     ScaleChanged,   // the desktop's scale is another now: see Scale
     DisplayLost,    // the connection is gone: input.bytes says why; no event follows
+    Destroyed,      // another program destroyed the window: the back-end knows it no more
   };
 
   Kind kind = Kind::MouseMoved;
@@ -112,10 +113,27 @@ public:
   // Pixel counts, 1 to WindowSpec::MaxSide. Reports no Resized event.
   virtual void ResizeWindow(int32 window, int32 width, int32 height) = 0;
   virtual void SetResizable(int32 window, bool resizable) = 0;
+  // The server decides the windows' order, focus, owners and the pointer's
+  // holder; the calls below carry its decisions out, and the back-end keeps
+  // no model of its own of them.
+  //
   // Raises the shown window above the others and gives it the keyboard
-  // focus, as the window manager would on a click; the display reports the
-  // focus change as it happens.
+  // focus, as the window manager would on a click, bringing it back first
+  // when the window manager minimised it; the display reports the focus
+  // change as it happens.
   virtual void ActivateWindow(int32 window) = 0;
+  // Gives the shown window the keyboard focus as of the user's last input,
+  // raising nothing.
+  virtual void FocusWindow(int32 window) = 0;
+  // Puts the shown window above every other one (a menu opening).
+  virtual void RaiseWindow(int32 window) = 0;
+  // Before it is shown: the window belongs to owner (a dialog to the
+  // window it serves), and the window manager keeps it above owner.
+  virtual void SetOwner(int32 window, int32 owner) = 0;
+  // Every press, release and move of the pointer goes to window (a shown
+  // popup) from now on, also those outside the program's windows; 0 lets
+  // go. False, changing nothing, when another program holds the pointer.
+  [[nodiscard]] virtual bool GrabPointer(int32 window) = 0;
   // The window's content area on the screen now; invalid for an unknown id.
   virtual BRect WindowFrame(int32 window) = 0;
 

@@ -58,11 +58,13 @@ bool IsIconData(std::span<const uint32> words)
 
 struct DisplayServer::Window {
   Window(const WindowSpec& windowSpec, WindowSink* sink)
-      : modal(windowSpec.modal), popup(windowSpec.popup), holdsPointer(windowSpec.holdsPointer), sink(sink) {}
+      : manners{windowSpec.kind, windowSpec.modal, windowSpec.popup,
+                windowSpec.popup && windowSpec.holdsPointer},
+        sink(sink)
+  {
+  }
 
-  const bool modal;
-  const bool popup;
-  const bool holdsPointer;
+  const WindowStack::Manners manners;
   // Shown on the display: its thread may present there itself.
   std::atomic<bool> shown{false};
   // Held while the sink is called, so that DestroyWindow waits for a call in
@@ -73,7 +75,8 @@ struct DisplayServer::Window {
 };
 
 DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
-    : backend(std::make_unique<ScaledBackend>(std::move(backend))), router(*this->backend, *this)
+    : backend(std::make_unique<ScaledBackend>(std::move(backend))), stack(*this->backend, *this),
+      router(*this->backend, stack, *this)
 {
 }
 
@@ -147,6 +150,7 @@ void DisplayServer::DestroyWindow(int32 window)
   Submit([this, window] {
     router.WindowHidden(window);
     backend->DestroyWindow(window);
+    stack.Forget(window);
   });
 }
 
@@ -156,8 +160,7 @@ void DisplayServer::ShowWindow(int32 window)
     std::shared_ptr<Window> shown = Find(window);
     if (shown == nullptr)
       return;
-    backend->ShowWindow(window);
-    router.WindowShown(window, shown->modal, shown->popup, shown->holdsPointer);
+    stack.Show(window, shown->manners);
     shown->shown = true;
     // What it posted while hidden was kept back.
     if (shown->frame.DamageAll())
@@ -168,12 +171,12 @@ void DisplayServer::ShowWindow(int32 window)
 void DisplayServer::HideWindow(int32 window)
 {
   Submit([this, window] {
-    if (!router.IsShown(window))
+    if (!stack.IsShown(window))
       return;
     if (std::shared_ptr<Window> hidden = Find(window))
       hidden->shown = false;
     router.WindowHidden(window);
-    backend->HideWindow(window);
+    stack.Hide(window);
   });
 }
 
@@ -297,6 +300,7 @@ void DisplayServer::WaitForEvents(bigtime_t deadline)
     if (due && polled)
       return;
     backend->WaitForEvents(due ? 0 : deadline, *this);
+    stack.RoundDone();
     polled = true;
   }
 }
@@ -332,6 +336,7 @@ void DisplayServer::Close()
     queuedFrames.clear();
   }
   router.Reset();
+  stack.Reset();
   clipboardLost = nullptr;
   // The display reports no more reads; no window may wait for one.
   {
@@ -482,7 +487,7 @@ void DisplayServer::PresentFrames()
     if (queued == nullptr)
       continue;
     // A hidden window's damage waits for ShowWindow.
-    if (router.IsShown(window))
+    if (stack.IsShown(window))
       queued->frame.PresentTo(*backend, window);
     else
       queued->frame.Hold();
@@ -513,6 +518,9 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     return;
   case BackendEvent::Kind::ScaleChanged:
     Rescale();
+    return;
+  case BackendEvent::Kind::Destroyed:
+    WindowDestroyed(event);
     return;
   case BackendEvent::Kind::DisplayLost:
     // Window threads may be running and calling into add-ons, so nothing
@@ -547,6 +555,25 @@ void DisplayServer::Rescale()
     Deliver(window, rescaled);
 }
 
+void DisplayServer::WindowDestroyed(const BackendEvent& event)
+{
+  std::shared_ptr<Window> gone = Find(event.window);
+  if (gone == nullptr)
+    return;
+  gone->shown = false;
+  router.WindowHidden(event.window);
+  stack.Forget(event.window);
+  // No modal window blocks it: it ends as its close box would end it, and
+  // a menu as when the program loses the focus.
+  if (gone->manners.popup) {
+    Dismiss(event.window);
+    return;
+  }
+  InputEvent closed = event.input;
+  closed.kind = InputEvent::Kind::CloseRequested;
+  Deliver(event.window, closed);
+}
+
 void DisplayServer::Deliver(int32 window, const InputEvent& event)
 {
   std::shared_ptr<Window> target = Find(window);
@@ -555,4 +582,13 @@ void DisplayServer::Deliver(int32 window, const InputEvent& event)
   std::scoped_lock lock(target->sinkLock);
   if (target->sink != nullptr)
     target->sink->DeliverInput(event);
+}
+
+void DisplayServer::Dismiss(int32 popup)
+{
+  InputEvent dismissed;
+  dismissed.kind = InputEvent::Kind::Activated;
+  dismissed.active = false;
+  dismissed.when = MonotonicNow();
+  Deliver(popup, dismissed);
 }

@@ -22,13 +22,15 @@
 #include "DisplayBackend.h"
 #include "InputRouter.h"
 #include "ThreadCheck.h"
+#include "WindowStack.h"
 
 class ScaledBackend;
 
 class DisplayServer final : public ServerPort,
                             public AppServerPort,
                             private DisplayBackend::Listener,
-                            private InputRouter::Target {
+                            private InputRouter::Target,
+                            private WindowStack::Listener {
 public:
   explicit DisplayServer(std::unique_ptr<DisplayBackend> backend);
   // Closes the display if it is still open and the caller is its thread.
@@ -97,11 +99,17 @@ private:
   // Every window hears that its frame wants the new scale.
   void Rescale();
   void ClipboardLost() override;
+  // Another program destroyed the window on the display.
+  void WindowDestroyed(const BackendEvent& event);
   // InputRouter::Target, display thread.
   void Deliver(int32 window, const InputEvent& event) override;
+  // WindowStack::Listener, display thread: the popup is told that it lost
+  // the program's focus.
+  void Dismiss(int32 popup) override;
 
   std::unique_ptr<ScaledBackend> backend;
   ThreadCheck displayThread;
+  WindowStack stack;                   // display thread only
   InputRouter router;                  // display thread only
   std::vector<int32> presenting;       // display thread only: the round's frames
   std::function<void()> clipboardLost; // display thread only: for the clipboard we own

@@ -3,15 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-void InputRouter::WindowShown(int32 window, bool modal, bool popup, bool holdsPointer)
-{
-  std::erase_if(shown, [window](const Shown& entry) { return entry.window == window; });
-  shown.push_back({window, modal, popup, popup && holdsPointer});
-}
-
 void InputRouter::WindowHidden(int32 window)
 {
-  std::erase_if(shown, [window](const Shown& entry) { return entry.window == window; });
   // A press in it goes on being dropped until the release.
   if (pressedWindow == window)
     pressedWindow = 0;
@@ -21,32 +14,9 @@ void InputRouter::WindowHidden(int32 window)
 
 void InputRouter::Reset()
 {
-  shown.clear();
   pressing = false;
   pressedWindow = 0;
   pointerWindow = 0;
-}
-
-const InputRouter::Shown* InputRouter::Find(int32 window) const
-{
-  auto found = std::find_if(shown.begin(), shown.end(),
-                            [window](const Shown& entry) { return entry.window == window; });
-  return found == shown.end() ? nullptr : &*found;
-}
-
-const InputRouter::Shown* InputRouter::TopModal() const
-{
-  auto modal = std::find_if(shown.rbegin(), shown.rend(), [](const Shown& entry) { return entry.modal; });
-  return modal == shown.rend() ? nullptr : &*modal;
-}
-
-bool InputRouter::Blocked(int32 window) const
-{
-  const Shown* modal = TopModal();
-  if (modal == nullptr || modal->window == window)
-    return false;
-  const Shown* entry = Find(window);
-  return entry == nullptr || !entry->popup;
 }
 
 void InputRouter::Route(const BackendEvent& event)
@@ -77,11 +47,12 @@ void InputRouter::Route(const BackendEvent& event)
     DeliverPlain(event.window, InputEvent::Kind::Moved, event);
     return;
   case Kind::CloseRequested:
-    if (IsShown(event.window) && !Blocked(event.window))
+    if (stack.IsShown(event.window) && !stack.Blocked(event.window))
       DeliverPlain(event.window, InputEvent::Kind::CloseRequested, event);
     return;
   case Kind::FocusGained:
   case Kind::FocusLost: {
+    stack.FocusChanged(event.window, event.kind == Kind::FocusGained);
     InputEvent activated = event.input;
     activated.kind = InputEvent::Kind::Activated;
     activated.active = event.kind == Kind::FocusGained;
@@ -91,7 +62,7 @@ void InputRouter::Route(const BackendEvent& event)
   case Kind::MouseWheel: {
     // During a press the pressed window keeps the mouse, wheel included.
     const int32 window = pressing ? pressedWindow : event.window;
-    if (window != 0 && IsShown(window) && !Blocked(window))
+    if (window != 0 && stack.IsShown(window) && !stack.Blocked(window))
       DeliverMouse(window, InputEvent::Kind::MouseWheel, event);
     return;
   }
@@ -99,31 +70,35 @@ void InputRouter::Route(const BackendEvent& event)
   case Kind::FrameRead:
   case Kind::ScaleChanged:
   case Kind::DisplayLost:
-    // Presenting, the scale and the connection are the server's business.
+  case Kind::Destroyed:
+    // Presenting, the windows' lives, the scale and the connection are the
+    // server's business.
     return;
   }
 }
 
 void InputRouter::RouteMouseDown(const BackendEvent& event)
 {
+  stack.Pressed(event.window);
   if (!pressing) {
     pressing = true;
     // An open menu holds the pointer: a press anywhere else goes to it,
     // outside its bounds, so that the menu can close.
-    auto popup = std::find_if(shown.rbegin(), shown.rend(), [](const Shown& entry) { return entry.popup; });
-    const Shown* pressed = Find(event.window);
-    if (popup != shown.rend() && popup->holdsPointer && (pressed == nullptr || !pressed->popup)) {
-      pressedWindow = popup->window;
+    bool holdsPointer = false;
+    const int32 popup = stack.TopPopup(&holdsPointer);
+    if (holdsPointer && !stack.IsPopup(event.window)) {
+      pressedWindow = popup;
       if (pointerWindow != 0 && pointerWindow != pressedWindow)
         DeliverMouse(pointerWindow, InputEvent::Kind::MouseExited, event);
       pointerWindow = pressedWindow;
       DeliverMouse(pressedWindow, InputEvent::Kind::MouseDown, event);
       return;
     }
-    bool accepted = IsShown(event.window) && !Blocked(event.window);
+    const bool shown = stack.IsShown(event.window);
+    const bool accepted = shown && !stack.Blocked(event.window);
     // As a window manager does for a dialog: the press brings it forward.
-    if (IsShown(event.window) && !accepted)
-      backend.ActivateWindow(TopModal()->window);
+    if (shown && !accepted)
+      backend.ActivateWindow(stack.TopModal());
     pressedWindow = accepted ? event.window : 0;
     if (accepted && pointerWindow != event.window) {
       if (pointerWindow != 0)
@@ -156,7 +131,7 @@ void InputRouter::RouteMouseMoved(const BackendEvent& event)
     // The release never came (it happened where we could not see it).
     EndPress(event);
   }
-  if (!IsShown(event.window) || Blocked(event.window)) {
+  if (!stack.IsShown(event.window) || stack.Blocked(event.window)) {
     if (pointerWindow != 0)
       DeliverMouse(std::exchange(pointerWindow, 0), InputEvent::Kind::MouseExited, event);
     return;
@@ -185,10 +160,12 @@ void InputRouter::EndPress(const BackendEvent& event)
 
 void InputRouter::RouteKey(const BackendEvent& event)
 {
-  auto popup = std::find_if(shown.rbegin(), shown.rend(), [](const Shown& entry) { return entry.popup; });
-  int32 window = popup != shown.rend() ? popup->window : event.window;
-  if (!IsShown(window) || Blocked(window))
+  const int32 popup = stack.TopPopup();
+  const int32 window = popup != 0 ? popup : event.window;
+  if (!stack.IsShown(window) || stack.Blocked(window))
     return;
+  if (event.kind == BackendEvent::Kind::KeyDown)
+    stack.Typed(window);
   DeliverPlain(window,
                event.kind == BackendEvent::Kind::KeyDown ? InputEvent::Kind::KeyDown
                                                          : InputEvent::Kind::KeyUp,

@@ -1,7 +1,9 @@
 #pragma once
 
 // Decides which window gets each event the display reports, and in which
-// coordinates. Display thread only.
+// coordinates, from the windows' order, focus and modality that the
+// WindowStack keeps, which it tells of the focus and of presses. Display
+// thread only.
 //
 // - While a button is held, every mouse event goes to the window that was
 //   pressed, in its coordinates, computed from the screen position: the
@@ -17,9 +19,8 @@
 //   press that was dropped takes its release and moves with it, and gives
 //   the topmost modal window the focus.
 
-#include <vector>
-
 #include "DisplayBackend.h"
+#include "WindowStack.h"
 
 class InputRouter {
 public:
@@ -32,30 +33,19 @@ public:
     ~Target() = default;
   };
 
-  InputRouter(DisplayBackend& backend, Target& target) : backend(backend), target(target) {}
+  InputRouter(DisplayBackend& backend, WindowStack& stack, Target& target)
+      : backend(backend), stack(stack), target(target)
+  {
+  }
 
-  // A window became visible, or was shown again: it is now the topmost.
-  void WindowShown(int32 window, bool modal, bool popup, bool holdsPointer = false);
   // A window was hidden or destroyed: it gets nothing more until shown.
   void WindowHidden(int32 window);
-  bool IsShown(int32 window) const { return Find(window) != nullptr; }
-  // The display closed: no window is shown, no button held.
+  // The display closed: no button is held.
   void Reset();
 
   void Route(const BackendEvent& event);
 
 private:
-  struct Shown {
-    int32 window;
-    bool modal;
-    bool popup;
-    bool holdsPointer;
-  };
-
-  const Shown* Find(int32 window) const;
-  // The topmost shown modal window, or null.
-  const Shown* TopModal() const;
-  bool Blocked(int32 window) const;
   void RouteMouseDown(const BackendEvent& event);
   void RouteMouseUp(const BackendEvent& event);
   void RouteMouseMoved(const BackendEvent& event);
@@ -66,8 +56,8 @@ private:
   void DeliverPlain(int32 window, InputEvent::Kind kind, const BackendEvent& event);
 
   DisplayBackend& backend;
+  WindowStack& stack;
   Target& target;
-  std::vector<Shown> shown; // in showing order: the last one is on top
   bool pressing = false;    // a button is held
   int32 pressedWindow = 0;  // gets the mouse while pressing; 0 if the press was dropped
   int32 pointerWindow = 0;  // the window the pointer was last seen on outside a press

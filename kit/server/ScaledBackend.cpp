@@ -146,6 +146,9 @@ void ScaledBackend::HandleEvent(const BackendEvent& event)
       known->second.height = input.height;
     }
     break;
+  case Kind::Destroyed:
+    placements.erase(event.window);
+    break;
   case Kind::ScaleChanged:
     if (device->Scale() == scale)
       return;

@@ -37,6 +37,10 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override { device->SetResizable(window, resizable); }
   void ActivateWindow(int32 window) override { device->ActivateWindow(window); }
+  void FocusWindow(int32 window) override { device->FocusWindow(window); }
+  void RaiseWindow(int32 window) override { device->RaiseWindow(window); }
+  void SetOwner(int32 window, int32 owner) override { device->SetOwner(window, owner); }
+  [[nodiscard]] bool GrabPointer(int32 window) override { return device->GrabPointer(window); }
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override
   {

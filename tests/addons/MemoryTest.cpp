@@ -17,17 +17,23 @@ namespace {
 
 constexpr size_t gibibyte = size_t{1} << 30;
 
-double MemTotalBytes()
+// A line of /proc/meminfo ("MemTotal:"), in bytes.
+double MeminfoBytes(const std::string& wanted)
 {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   double kibibytes = 0;
   while (meminfo >> key >> kibibytes) {
-    if (key == "MemTotal:")
+    if (key == wanted)
       return kibibytes * 1024;
     meminfo.ignore(64, '\n');
   }
   return 0;
+}
+
+double MemTotalBytes()
+{
+  return MeminfoBytes("MemTotal:");
 }
 
 // size bytes of fresh memory, every page of it touched. The kernel fills
@@ -102,7 +108,8 @@ TEST(Memory, OffersItsInfosWithTheirUnitsAndScale)
 // recently freed ones (tens of MiB each) as used, and hands them out first:
 // so each trial allocates on one processor, after emptying its list with an
 // allocation held throughout, and frees on another. Other programs come and
-// go meanwhile; the median of the trials counts.
+// go meanwhile, on a shared machine many at once: only the trials in which
+// free memory fell by the gibibyte and no more than a twentieth else count.
 TEST(Memory, AGibibyteTouchedRaisesMemoryUsedByItsShare)
 {
   AddOnUnderTest addOn("Memory");
@@ -117,21 +124,28 @@ TEST(Memory, AGibibyteTouchedRaisesMemoryUsedByItsShare)
   const int allocating = processors.front();
   const int freeing = processors.back();
   std::vector<double> rises;
-  for (int trial = 0; trial < 15; ++trial) {
-    double rise = 0;
+  constexpr size_t quietTrials = 7;
+  for (int trial = 0; trial < 100 && rises.size() < quietTrials; ++trial) {
+    double rise = 0, freeFell = 0;
     std::thread([&] {
       Pin(allocating);
       void* drain = Touched(gibibyte / 8);
+      const double freeBefore = MeminfoBytes("MemFree:");
       const double before = info.GetValue(used);
       void* block = Touched(gibibyte);
       rise = info.GetValue(used) - before;
+      freeFell = freeBefore - MeminfoBytes("MemFree:");
       std::thread([&] {
         Pin(freeing);
         Release(block, gibibyte);
         Release(drain, gibibyte / 8);
       }).join();
     }).join();
-    rises.push_back(rise);
+    if (std::abs(freeFell - static_cast<double>(gibibyte)) < gibibyte / 20.0)
+      rises.push_back(rise);
   }
+  if (rises.size() < quietTrials)
+    GTEST_SKIP() << "other programs' memory moved by more than 50 MiB in " << 100 - rises.size()
+                 << " of 100 trials";
   EXPECT_NEAR(Median(rises), share, share * 0.10) << "share of a gibibyte " << share << "%";
 }

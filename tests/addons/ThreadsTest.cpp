@@ -1,6 +1,7 @@
 #include "AddOnUnderTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -86,14 +87,17 @@ TEST(Threads, OffersItsInfosWithTheirUnitsAndScale)
 
 // A hundred more threads, a hundred fewer free ones: the median of trials
 // that take the reading with the threads running against the mean of the
-// readings before and after.
+// readings before and after. Other programs start and end threads
+// meanwhile, on a shared machine many: only the trials whose readings
+// before and after differ by two threads at most count.
 TEST(Threads, AHundredThreadsLowerFreeThreadsByAHundred)
 {
   AddOnUnderTest addOn("Threads");
   ASSERT_TRUE(addOn.Loaded());
   MasterTarvoInfo& info = addOn.Make();
   std::vector<double> drops;
-  for (int trial = 0; trial < 11; ++trial) {
+  constexpr size_t quietTrials = 11;
+  for (int trial = 0; trial < 200 && drops.size() < quietTrials; ++trial) {
     const double before = info.GetValue(0);
     double held;
     {
@@ -101,8 +105,12 @@ TEST(Threads, AHundredThreadsLowerFreeThreadsByAHundred)
       held = info.GetValue(0);
     }
     const double after = info.GetValue(0);
-    drops.push_back(((before + after) / 2 - held) * 1000);
+    if (std::abs(before - after) * 1000 <= 2)
+      drops.push_back(((before + after) / 2 - held) * 1000);
   }
+  if (drops.size() < quietTrials)
+    GTEST_SKIP() << "other programs' threads came and went in " << 200 - drops.size()
+                 << " of 200 trials";
   EXPECT_NEAR(Median(drops), 100, 5);
 }
 

@@ -676,6 +676,7 @@ TEST_F(MainWindowTest, ARestoredSessionTakesItsSizeAndAddsItsChartsInOrder)
     {"ThreeInfos", "Fourth", "Fixture"},
     {"ThreeInfos", "First", "Hebrew"},
     {"ThreeInfos ", "Second", "Fixture"},
+    {"../window/add-ons/ThreeInfos", "Second", "Fixture"}, // a name, never a path
     {"ThreeInfos", "first", "Fixture"},
     {"ThreeInfos", "First", "Fixture"},
     {"Tangle", "\x1b]0;title\x07", "Fixture"},
@@ -699,6 +700,7 @@ TEST_F(MainWindowTest, ARestoredSessionTakesItsSizeAndAddsItsChartsInOrder)
             skipped + "\"Fourth\" in \"Fixture\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
             skipped + "\"First\" in \"Hebrew\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
             skipped + "\"Second\" in \"Fixture\" of add-on ThreeInfos  skipped, no add-on of that name was found\n" +
+            skipped + "\"Second\" in \"Fixture\" of add-on ../window/add-ons/ThreeInfos skipped, no add-on of that name was found\n" +
             skipped + "\"first\" in \"Fixture\" of add-on ThreeInfos skipped, the add-on offers no such info\n" +
             skipped + "\"First\" in \"Fixture\" of add-on ThreeInfos skipped, it is on show already\n" +
             skipped + "\"\\x1b]0;title\\x07\" in \"Fixture\" of add-on Tangle skipped, the add-on offers no such info\n");

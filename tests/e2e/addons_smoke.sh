@@ -5,8 +5,8 @@
 # menus, scroll: their red curves grow from the right edge leftwards at the
 # charts' pulse, the network one while the loopback carries a flood of
 # datagrams. Then an interface goes between the scan and its chart: the
-# chart comes under its name and the program runs on. Screenshots are kept
-# where SHOTS says.
+# chart comes under its name and the program runs on; and FIFOs put where
+# the add-on reads hold nothing up. Screenshots are kept where SHOTS says.
 #   addons_smoke.sh PATH/TO/Vantler ADDON_DIR PATH/TO/menu_places PATH/TO/addon_infos PATH/TO/wm_close
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -157,4 +157,26 @@ shoot addons-gone-interface
 layout 0
 choose File/Quit
 expect_end
+
+# FIFOs for the network add-on's name list and for a file it reads once
+# held the program's start in open() for good: no window, nothing said.
+# Now the window comes, the list is ignored with one line on stderr from
+# each loading of the add-on (the scan's, and the one the charts keep), and
+# the chart comes as before.
+export XDG_STATE_HOME="$work/state-fifo"
+mkdir -p "$XDG_STATE_HOME/vantler"
+mkfifo "$XDG_STATE_HOME/vantler/Network.list" "$machine/sys/class/net/enfix1/speed"
+start
+expect_line -F "Addon Network has 2 sub units "
+names=("enfix1 receive" "enfix1 transmit")
+categories=(Network Network)
+layout
+choose "Add/Network/enfix1 receive"
+expect_line -F "  Adding enfix1 receive[0] ... "
+layout 0
+choose File/Quit
+expect_end
+said="Vantler: add-on Network: the name list $XDG_STATE_HOME/vantler/Network.list is ignored: not a regular file"
+[[ $(cat "$work/err") == "$said"$'\n'"$said" ]] || fail "stderr: $(cat "$work/err")"
+[[ -p "$XDG_STATE_HOME/vantler/Network.list" ]] || fail "the FIFO was replaced"
 echo "PASS"

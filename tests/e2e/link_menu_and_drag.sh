@@ -7,9 +7,11 @@
 # real file manager (Thunar, and PCManFM where it is installed), which
 # makes a bookmark or a person file there with its type and attributes,
 # each attribute with its zero byte; a drop on the root window or on a
-# window that speaks no XDND, or a drag ended by Escape, writes nothing. Screenshots are kept where
-# SHOTS says.
+# window that speaks no XDND, or a drag ended by Escape, writes nothing;
+# the open menu goes with the About window when another client destroys
+# that. Screenshots are kept where SHOTS says.
 #   link_menu_and_drag.sh PATH/TO/Vantler PATH/TO/menu_places HOME_PAGE CONTACT_EMAIL
+#                         PATH/TO/destroy_window
 # Exit 77 (skipped) without Xvfb, xdotool, xclip, getfattr or Thunar.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
@@ -23,6 +25,7 @@ program=$1
 menu_places=$2
 home_page=$3
 contact_email=$4
+destroy_window=$5
 shots=${SHOTS:-}
 running=
 manager=
@@ -256,4 +259,15 @@ for fm in "${managers[@]}"; do
   stop_manager
 done
 
+# A menu never stays on the screen after its window is gone: another
+# client destroys the About window under its link's open menu.
+open_menu $web_x >/dev/null
+"$destroy_window" "$about"
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 &&
+  fail "the link's menu stayed open with the About window destroyed"
+sleep 0.3
 kill -0 "$running" 2>/dev/null || fail "the program ended"

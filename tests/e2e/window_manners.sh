@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program as a window of the desktop, on a real X server (Xvfb): the
 # properties a window manager reads, the help alert as a modal dialog of the
-# main window, the first click while another client has the focus, a
-# crafted drag message naming no window, the close box, and the X server
-# going away under a running chart. Then under openbox, when it is
+# main window that a click on it brings back, the first click while another client has the focus, an open
+# menu closing when another client takes the focus, a crafted drag message
+# naming no window, the close box, another client destroying the About
+# window and the main window, and the X server going away under a running
+# chart. Then under openbox, when it is
 # installed: the window's place and title, its close box and a resize by
 # the border.
 #   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
@@ -126,6 +128,14 @@ menu_open || fail "the first click did not open the File menu"
 xdotool key Escape
 for _ in $(seq 50); do menu_open || break; sleep 0.1; done
 menu_open && fail "Escape left the menu open"
+
+# An open menu closes when another program takes the focus.
+xdotool mousemove "$x" "$y" click 1
+for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+menu_open || fail "the File menu did not open again"
+xdotool windowfocus --sync "$other"
+for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+menu_open && fail "the menu stayed open when another program took the focus"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=
@@ -141,6 +151,16 @@ transient=$(xprop -id "$alert" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
 [[ $((transient)) -eq $((window)) ]] || fail "the alert is transient for '$transient', not the main window"
 [[ $(property "$alert" _NET_WM_WINDOW_TYPE) == _NET_WM_WINDOW_TYPE_DIALOG ]] || fail "not a dialog"
 [[ $(property "$alert" _NET_WM_STATE) == _NET_WM_STATE_MODAL ]] || fail "not modal"
+# Taken off the screen, as a window manager minimising it alone does, it
+# comes back when the window it blocks is clicked.
+xdotool windowunmap --sync "$alert"
+xdotool mousemove 700 350 click 1
+for _ in $(seq 50); do
+  xwininfo -id "$alert" | grep -q "Map State: IsViewable" && break
+  sleep 0.1
+done
+xwininfo -id "$alert" | grep -q "Map State: IsViewable" ||
+  fail "the alert taken off the screen did not come back on a click on the main window"
 xdotool key Escape
 for _ in $(seq 50); do
   xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
@@ -162,23 +182,24 @@ sleep 0.3
 
 close_soon "$wm_close" "$window"
 
-# X errors are no end: with its window destroyed by another client, the
-# program goes on, logging each kind of error once.
+# Any client may destroy our windows. The About window destroyed leaves
+# the main window unblocked; the main window destroyed ends the program as
+# its close box does. Errors about the windows gone, if any, are logged
+# once for each kind.
 start
+choose File/About
+about=$(wait_for_window '^About Vantler') || fail "no About window"
+sleep 0.5
+"$destroy_window" "$about"
+sleep 0.5
+kill -0 "$running" 2>/dev/null || fail "the program ended with its About window destroyed"
 choose "Add/Processor usage/Processor 1 usage"
 expect_line -F "  Adding Processor 1 usage[0] ... "
-"$destroy_window" "$window"
-sleep 1
-kill -0 "$running" 2>/dev/null || fail "the program ended with its window destroyed"
-grep -q "X error" "$work/err" || fail "no X error logged for the destroyed window"
-logged=$(wc -l <"$work/err")
-[[ $(grep -v "X error" "$work/err" | wc -l) -eq 0 ]] || fail "other lines than X errors"
+close_soon "$destroy_window" "$window"
+grep -qxF "TarvoWin::QuitRequested()" "$work/out" && [[ $(tail -n1 "$work/out") == "main() done" ]] ||
+  fail "the main window destroyed did not end the program as its close box does"
+[[ $(grep -cv "X error" "$work/err") -eq 0 ]] || fail "other lines than X errors"
 [[ $(sort "$work/err" | uniq -d | wc -l) -eq 0 ]] || fail "an X error logged twice"
-sleep 1
-[[ $(wc -l <"$work/err") -eq $logged ]] || fail "X errors of the same kinds logged again"
-kill "$running"
-wait "$running" 2>/dev/null || true
-running=
 
 # The X server going away under a running chart: one line, status 1.
 start

@@ -6,5 +6,6 @@
 #include <string>
 
 // Writes the line once for each what in this add-on's image, however many
-// objects run into the same trouble.
+// objects run into the same trouble. The image remembers: once the program
+// has unloaded it (after its scan), loading it again says it once more.
 void LogOnce(const std::string& what);

@@ -229,6 +229,20 @@ void HeadlessBackend::InjectClose(int32 window)
   Inject(std::move(event));
 }
 
+void HeadlessBackend::InjectDestroyed(int32 window)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::Destroyed;
+  event.window = window;
+  {
+    std::scoped_lock guard(lock);
+    windows.erase(window);
+    if (pointerHolder == window)
+      pointerHolder = 0;
+  }
+  Inject(std::move(event));
+}
+
 void HeadlessBackend::InjectFocus(int32 window, bool focused)
 {
   BackendEvent event;
@@ -370,6 +384,7 @@ void HeadlessBackend::Close()
   windows.clear();
   events.clear();
   save = nullptr;
+  pointerHolder = 0;
   displayThread.Forget();
 }
 
@@ -402,6 +417,9 @@ void HeadlessBackend::DestroyWindow(int32 window)
   displayThread.Require("DestroyWindow");
   std::scoped_lock guard(lock);
   windows.erase(window);
+  // As on a real display, a grab ends with its window's showing.
+  if (pointerHolder == window)
+    pointerHolder = 0;
 }
 
 void HeadlessBackend::ShowWindow(int32 window)
@@ -418,6 +436,8 @@ void HeadlessBackend::HideWindow(int32 window)
   std::scoped_lock guard(lock);
   if (Window* known = Find(window))
     known->state.shown = false;
+  if (pointerHolder == window)
+    pointerHolder = 0;
 }
 
 void HeadlessBackend::SetTitle(int32 window, const char* title)
@@ -462,6 +482,52 @@ void HeadlessBackend::ActivateWindow(int32 window)
   std::scoped_lock guard(lock);
   if (Window* known = Find(window))
     ++known->state.activations;
+}
+
+void HeadlessBackend::FocusWindow(int32 window)
+{
+  displayThread.Require("FocusWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    ++known->state.focusRequests;
+}
+
+void HeadlessBackend::RaiseWindow(int32 window)
+{
+  displayThread.Require("RaiseWindow");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    ++known->state.raises;
+}
+
+void HeadlessBackend::SetOwner(int32 window, int32 owner)
+{
+  displayThread.Require("SetOwner");
+  std::scoped_lock guard(lock);
+  if (Window* known = Find(window))
+    known->state.owner = owner;
+}
+
+bool HeadlessBackend::GrabPointer(int32 window)
+{
+  displayThread.Require("GrabPointer");
+  std::scoped_lock guard(lock);
+  if (window != 0 && (pointerHeldElsewhere || Find(window) == nullptr))
+    return false;
+  pointerHolder = window;
+  return true;
+}
+
+void HeadlessBackend::SetPointerHeldElsewhere(bool held)
+{
+  std::scoped_lock guard(lock);
+  pointerHeldElsewhere = held;
+}
+
+int32 HeadlessBackend::PointerHolder() const
+{
+  std::scoped_lock guard(lock);
+  return pointerHolder;
 }
 
 BRect HeadlessBackend::WindowFrame(int32 window)

@@ -40,7 +40,10 @@ struct HeadlessWindowState {
   bool resizable = false;
   bool popup = false;
   bool modal = false;
-  int32 activations = 0; // ActivateWindow calls
+  int32 activations = 0;   // ActivateWindow calls
+  int32 focusRequests = 0; // FocusWindow calls
+  int32 raises = 0;        // RaiseWindow calls
+  int32 owner = 0;         // as SetOwner set it, 0 for none
   WindowSpec::Kind kind = WindowSpec::Kind::Normal;
 };
 
@@ -90,6 +93,8 @@ public:
   // display, which then reports the change. Window frames, positions and
   // input here are in device pixels, as on a real display.
   void SetScale(float scale);
+  // Whether another program holds the pointer: then GrabPointer fails.
+  void SetPointerHeldElsewhere(bool held);
 
   // Input, any thread. Positions are in the window's coordinates; buttons
   // are InputEvent bits; the back-end keeps which are held, as a mouse does.
@@ -107,6 +112,8 @@ public:
   void InjectResize(int32 window, int32 width, int32 height);
   void InjectMove(int32 window, BPoint screenLeftTop);
   void InjectClose(int32 window);
+  // Another program destroys the window: the display knows it no more.
+  void InjectDestroyed(int32 window);
   void InjectFocus(int32 window, bool focused);
   // The window's pixels on the screen were lost, as when it is uncovered.
   void InjectExposed(int32 window);
@@ -133,6 +140,8 @@ public:
   // microseconds without.
   bool WaitForPresentCount(int32 window, int32 count, bigtime_t timeout) const;
   HeadlessCursor Cursor() const;
+  // The window that holds the pointer, 0 for none.
+  int32 PointerHolder() const;
   HeadlessClipboard Clipboard() const;
   HeadlessDrag Drag() const;
   // The icon last set, in _NET_WM_ICON words.
@@ -161,6 +170,10 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
   void ActivateWindow(int32 window) override;
+  void FocusWindow(int32 window) override;
+  void RaiseWindow(int32 window) override;
+  void SetOwner(int32 window, int32 owner) override;
+  bool GrabPointer(int32 window) override;
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
   void SetIcon(std::span<const uint32> icon) override;
@@ -199,6 +212,8 @@ private:
   bool displayAvailable = true;
   bool readsLater = false;
   float scale = 1;
+  bool pointerHeldElsewhere = false;
+  int32 pointerHolder = 0;
   BRect screen{0, 0, 1279, 799};
   std::map<int32, Window> windows;
   std::vector<BackendEvent> events;

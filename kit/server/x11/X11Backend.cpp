@@ -254,7 +254,31 @@ void X11Backend::SetResizable(int32 window, bool resizable)
 void X11Backend::ActivateWindow(int32 window)
 {
   displayThread.Require("ActivateWindow");
-  windows.Activate(window);
+  windows.Activate(window, events.LastInputTime());
+}
+
+void X11Backend::FocusWindow(int32 window)
+{
+  displayThread.Require("FocusWindow");
+  windows.Focus(window, events.LastInputTime());
+}
+
+void X11Backend::RaiseWindow(int32 window)
+{
+  displayThread.Require("RaiseWindow");
+  windows.Raise(window);
+}
+
+void X11Backend::SetOwner(int32 window, int32 owner)
+{
+  displayThread.Require("SetOwner");
+  windows.SetOwner(window, owner);
+}
+
+bool X11Backend::GrabPointer(int32 window)
+{
+  displayThread.Require("GrabPointer");
+  return windows.GrabPointer(window);
 }
 
 BRect X11Backend::WindowFrame(int32 window)

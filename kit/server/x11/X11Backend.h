@@ -49,6 +49,10 @@ public:
   void ResizeWindow(int32 window, int32 width, int32 height) override;
   void SetResizable(int32 window, bool resizable) override;
   void ActivateWindow(int32 window) override;
+  void FocusWindow(int32 window) override;
+  void RaiseWindow(int32 window) override;
+  void SetOwner(int32 window, int32 owner) override;
+  bool GrabPointer(int32 window) override;
   BRect WindowFrame(int32 window) override;
   // Any thread; see above.
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;

@@ -172,6 +172,13 @@ void X11Events::Handle(const xcb_generic_event_t* event, Listener& listener)
   case XCB_MAP_NOTIFY:
     windows.Mapped(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
     return;
+  case XCB_DESTROY_NOTIFY:
+    // Ours are forgotten before we destroy them: this one another client
+    // destroyed.
+    if (const int32 id = windows.Vanished(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        id != 0)
+      listener.HandleEvent(MakeEvent(Kind::Destroyed, id));
+    return;
   case XCB_REPARENT_NOTIFY: {
     const auto* reparented = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
     windows.Reparented(reparented->window, reparented->parent);
@@ -241,8 +248,6 @@ void X11Events::HandleButton(const xcb_button_press_event_t* event, bool down, L
     lastButton = event->detail;
     lastPressTime = event->time;
     lastPressWhere = where;
-    // The press still reaches the window it gave the focus to.
-    windows.Pressed(window, event->time);
   }
   BackendEvent pressed = MakeEvent(down ? Kind::MouseDown : Kind::MouseUp, window);
   pressed.input.screenWhere = where;
@@ -272,7 +277,6 @@ void X11Events::HandleFocus(xcb_window_t xid, bool gained, Listener& listener)
   const int32 window = windows.IdOf(xid);
   if (window == 0)
     return;
-  windows.FocusChanged(window, gained);
   listener.HandleEvent(MakeEvent(gained ? BackendEvent::Kind::FocusGained : BackendEvent::Kind::FocusLost,
                                  window));
 }

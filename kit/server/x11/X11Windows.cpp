@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb_icccm.h>
@@ -43,7 +44,6 @@ void X11Windows::Open(xcb_connection_t* newConnection, const xcb_screen_t* newSc
   depth = newDepth;
   colormap = newColormap;
   atoms = newAtoms;
-  focused = grabbing = 0;
   cursor = 0;
 }
 
@@ -51,7 +51,6 @@ void X11Windows::Close()
 {
   while (!windows.empty())
     Destroy(windows.begin()->first);
-  shownOrder.clear();
   connection = nullptr;
   screen = nullptr;
 }
@@ -79,19 +78,6 @@ BRect X11Windows::Frame(int32 window) const
   return found != windows.end() ? found->second.frame : BRect();
 }
 
-int32 X11Windows::FrontWindow() const
-{
-  auto normal = [this](int32 id) {
-    auto found = windows.find(id);
-    return found != windows.end() && found->second.shown && !found->second.popup &&
-           found->second.kind == WindowSpec::Kind::Normal;
-  };
-  if (normal(focused))
-    return focused;
-  auto last = std::find_if(shownOrder.rbegin(), shownOrder.rend(), normal);
-  return last != shownOrder.rend() ? *last : 0;
-}
-
 void X11Windows::SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8 format,
                              uint32 count, const void* data)
 {
@@ -108,7 +94,6 @@ status_t X11Windows::Create(int32 window, const WindowSpec& windowSpec, BString&
   made.id = window;
   made.xid = xcb_generate_id(connection);
   made.popup = windowSpec.popup;
-  made.holdsPointer = windowSpec.popup && windowSpec.holdsPointer;
   made.modal = windowSpec.modal;
   made.resizable = windowSpec.resizable && !windowSpec.popup;
   made.kind = windowSpec.kind;
@@ -221,71 +206,65 @@ void X11Windows::Destroy(int32 window)
   xcb_destroy_window(connection, gone->xid);
   ids.erase(gone->xid);
   windows.erase(window);
-  std::erase(shownOrder, window);
-  if (focused == window)
-    focused = 0;
-  if (grabbing == window)
-    GrabPointerForMenus();
 }
 
 void X11Windows::Show(int32 window)
 {
   Window* shown = Find(window);
-  if (shown == nullptr)
-    return;
-  if (shown->kind == WindowSpec::Kind::Dialog || shown->modal) {
-    if (const Window* front = Find(FrontWindow()); front != nullptr && front != shown)
-      SetProperty(shown->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &front->xid);
-  }
-  if (shown->popup) {
-    // Above every other window, as menus are.
-    const uint32 above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection, shown->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  }
-  xcb_map_window(connection, shown->xid);
-  shown->shown = true;
-  std::erase(shownOrder, window);
-  shownOrder.push_back(window);
-  if (shown->holdsPointer)
-    GrabPointerForMenus();
+  if (shown != nullptr)
+    xcb_map_window(connection, shown->xid);
 }
 
 void X11Windows::Hide(int32 window)
 {
   Window* hidden = Find(window);
-  if (hidden == nullptr)
-    return;
-  xcb_unmap_window(connection, hidden->xid);
-  hidden->shown = false;
-  std::erase(shownOrder, window);
-  if (grabbing == window)
-    GrabPointerForMenus();
+  if (hidden != nullptr)
+    xcb_unmap_window(connection, hidden->xid);
 }
 
-void X11Windows::GrabPointerForMenus()
+void X11Windows::SetOwner(int32 window, int32 owner)
 {
-  // The topmost open menu that holds the pointer gets every press, also
-  // those outside our windows, so that it can close.
-  auto holder = std::find_if(shownOrder.rbegin(), shownOrder.rend(), [this](int32 id) {
-    const Window* window = Find(id);
-    return window != nullptr && window->holdsPointer;
-  });
-  const int32 wanted = holder != shownOrder.rend() ? *holder : 0;
-  if (wanted == grabbing)
-    return;
-  grabbing = wanted;
-  if (wanted == 0) {
-    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-    return;
+  const Window* owned = Find(window);
+  const Window* owning = Find(owner);
+  if (owned != nullptr && owning != nullptr && owned != owning)
+    SetProperty(owned->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owning->xid);
+}
+
+void X11Windows::Raise(int32 window)
+{
+  if (const Window* raised = Find(window)) {
+    const uint32 above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection, raised->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   }
-  // Our own windows keep their events; the grab only adds the rest.
+}
+
+void X11Windows::Focus(int32 window, xcb_timestamp_t time)
+{
+  if (const Window* focused = Find(window); focused != nullptr && !focused->popup)
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, focused->xid, time);
+}
+
+bool X11Windows::GrabPointer(int32 window)
+{
+  if (window == 0) {
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    return true;
+  }
+  const Window* holder = Find(window);
+  if (holder == nullptr)
+    return false;
+  // Our own windows keep their events; the grab only adds the rest. Asked
+  // and answered at once: the menu cannot stay open without it.
   constexpr uint16 pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION;
-  xcb_discard_reply(connection,
-                    xcb_grab_pointer(connection, 1, Find(wanted)->xid, pointerEvents,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                     XCB_CURRENT_TIME)
-                        .sequence);
+  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+      connection,
+      xcb_grab_pointer(connection, 1, holder->xid, pointerEvents, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+      nullptr);
+  const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  std::free(reply);
+  return held;
 }
 
 void X11Windows::SetTitle(int32 window, const char* title)
@@ -343,11 +322,14 @@ void X11Windows::SetResizable(int32 window, bool resizable)
   SetSizeHints(*changed);
 }
 
-void X11Windows::Activate(int32 window)
+void X11Windows::Activate(int32 window, xcb_timestamp_t time)
 {
   const Window* activated = Find(window);
-  if (activated == nullptr || activated->popup || !activated->shown)
+  if (activated == nullptr || activated->popup)
     return;
+  // A window the window manager minimised comes back when it is mapped
+  // again; one that is shown takes no notice.
+  xcb_map_window(connection, activated->xid);
   // A window manager raises and focuses on request (source 1: an
   // application); without one, the window does both itself.
   xcb_client_message_event_t request{};
@@ -356,7 +338,7 @@ void X11Windows::Activate(int32 window)
   request.window = activated->xid;
   request.type = atoms[_NET_ACTIVE_WINDOW];
   request.data.data32[0] = 1;
-  request.data.data32[1] = XCB_CURRENT_TIME;
+  request.data.data32[1] = time;
   xcb_send_event(connection, 0, screen->root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&request));
@@ -379,21 +361,6 @@ void X11Windows::SetCursor(xcb_cursor_t shown)
     ApplyCursor(window.xid);
 }
 
-void X11Windows::FocusChanged(int32 window, bool gained)
-{
-  if (gained)
-    focused = window;
-  else if (focused == window)
-    focused = 0;
-}
-
-void X11Windows::Pressed(int32 window, xcb_timestamp_t time)
-{
-  if (const Window* pressed = Find(window);
-      pressed != nullptr && !pressed->popup && window != focused)
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, pressed->xid, time);
-}
-
 void X11Windows::Mapped(xcb_window_t xid)
 {
   // With no window manager to give it (none has taken the window into a
@@ -401,6 +368,17 @@ void X11Windows::Mapped(xcb_window_t xid)
   if (const Window* shown = FindX(xid);
       shown != nullptr && !shown->popup && shown->parent == screen->root)
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, shown->xid, XCB_CURRENT_TIME);
+}
+
+int32 X11Windows::Vanished(xcb_window_t xid)
+{
+  const int32 window = IdOf(xid);
+  if (window == 0)
+    return 0;
+  presenter.Remove(window);
+  ids.erase(xid);
+  windows.erase(window);
+  return window;
 }
 
 void X11Windows::Reparented(xcb_window_t xid, xcb_window_t parent)

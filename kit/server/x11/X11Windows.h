@@ -1,9 +1,10 @@
 #pragma once
 
 // The program's windows on the X server and what the window manager reads
-// of them: their kind, title, class, icon, size hints and protocols; the
-// cursor they show; showing, hiding, moving, resizing and raising them; and
-// the pointer grab of an open menu. Display thread only.
+// of them: their kind, title, class, icon, size hints, owner and protocols;
+// the cursor they show; showing, hiding, moving, resizing, raising and
+// focusing them, and the pointer grab of an open menu, as the server
+// decides. Display thread only.
 
 #include <span>
 #include <unordered_map>
@@ -22,10 +23,8 @@ public:
     xcb_window_t xid = 0;
     WindowSpec::Kind kind = WindowSpec::Kind::Normal;
     bool popup = false;
-    bool holdsPointer = false;
     bool modal = false;
     bool resizable = true;
-    bool shown = false;
     BRect frame;              // the content area on the screen, as last known
     xcb_window_t parent = 0;  // the window manager's frame, or the root
     int32 askedWidth = 0;     // the size Resize asked for, until it comes
@@ -50,7 +49,12 @@ public:
   void Move(int32 window, BPoint screenLeftTop);
   void Resize(int32 window, int32 width, int32 height);
   void SetResizable(int32 window, bool resizable);
-  void Activate(int32 window);
+  // time: of the user's last input.
+  void Activate(int32 window, xcb_timestamp_t time);
+  void Focus(int32 window, xcb_timestamp_t time);
+  void Raise(int32 window);
+  void SetOwner(int32 window, int32 owner);
+  bool GrabPointer(int32 window);
   BRect Frame(int32 window) const;
   void SetIcon(std::span<const uint32> icon);
   // The cursor of every window from now on.
@@ -63,10 +67,10 @@ public:
   bool Empty() const { return windows.empty(); }
 
   // What the X server said about the windows.
-  void FocusChanged(int32 window, bool gained);
-  // A press on a window without the focus gives it the focus, at time.
-  void Pressed(int32 window, xcb_timestamp_t time);
   void Mapped(xcb_window_t xid);
+  // Another client destroyed xid: the window is forgotten; its id, 0 for
+  // none of ours.
+  int32 Vanished(xcb_window_t xid);
   void Reparented(xcb_window_t xid, xcb_window_t parent);
   // The window was configured to leftTop (on the screen), width by height.
   // moved and resized say what changed; resized is false for the size that
@@ -75,9 +79,6 @@ public:
                   bool& resized);
 
 private:
-  // The window the user works in now: the focused one, else the one shown
-  // last; 0 for none.
-  int32 FrontWindow() const;
   void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8 format,
                    uint32 count, const void* data);
   void SetProperties(const Window& made, const WindowSpec& windowSpec);
@@ -85,7 +86,6 @@ private:
   void SetSizeHints(const Window& window);
   void PutIcon(const Window& window);
   void ApplyCursor(xcb_window_t xid);
-  void GrabPointerForMenus();
 
   using enum X11Atom;
 
@@ -99,9 +99,6 @@ private:
 
   std::unordered_map<int32, Window> windows;
   std::unordered_map<xcb_window_t, int32> ids;
-  std::vector<int32> shownOrder; // shown windows, the last shown last
-  int32 focused = 0;
-  int32 grabbing = 0; // the menu that holds the pointer grab, 0 for none
   std::vector<uint32> icon;
   xcb_cursor_t cursor = 0; // shown on every window
 };
