@@ -12,6 +12,9 @@ struct MonitorEntry {
   // The add-on file's leaf name, in a buffer shared by all rows of that
   // add-on; the window owns the buffer.
   const char* addonName;
+  // The add-on file's full path, which a chart loads again: the scan finds
+  // add-ons in several folders. In a text the window owns.
+  const char* addonPath;
   // The registry's own copies of the info's texts, taken during the scan:
   // nothing reads an add-on's memory once its image is unloaded.
   const char* name;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "AddOnPlaces.h"
+
 class ProgramOptions {
 public:
   enum class Request {
@@ -21,6 +23,10 @@ public:
   // --fresh: start with the empty window and leave the saved session as it
   // is until the program quits.
   bool Fresh() const { return fresh; }
+  // Where the main window looks for add-ons: the files that --add-on FILE
+  // (or --add-on=FILE, any number of times) names, made absolute, and no
+  // folder; without any, the user's folders (AddOnPlaces::ForUser).
+  const AddOnPlaces& Places() const { return places; }
   // Why the arguments are refused, in a few words naming the argument.
   const std::string& Refusal() const { return refusal; }
 
@@ -28,7 +34,10 @@ public:
   static const char* HelpText();
 
 private:
+  void Refuse(std::string why);
+
   Request request = Request::Run;
   bool fresh = false;
+  AddOnPlaces places;
   std::string refusal;
 };

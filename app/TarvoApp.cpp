@@ -4,18 +4,18 @@
 
 #include "TarvoWin.h"
 
-TarvoApp::TarvoApp() : TarvoApp(std::nullopt, SessionStart::Fresh) {}
+TarvoApp::TarvoApp() : TarvoApp(std::nullopt, SessionStart::Fresh, {}) {}
 
-TarvoApp::TarvoApp(const SessionFile& sessionFile, SessionStart start)
-  : TarvoApp(std::optional<SessionFile>(sessionFile), start)
+TarvoApp::TarvoApp(const SessionFile& sessionFile, SessionStart start, AddOnPlaces places)
+  : TarvoApp(std::optional<SessionFile>(sessionFile), start, std::move(places))
 {
 }
 
-TarvoApp::TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start)
+TarvoApp::TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start, AddOnPlaces places)
   : BApplication("application/x.vnd.tolvane.vantler")
 {
   std::cout << "TarvoApp::TarvoApp" << std::endl;
-  mainWindow = new TarvoWin;
+  mainWindow = new TarvoWin(std::move(places));
   mainMessenger = BMessenger(mainWindow);
   if (sessionFile) {
     if (start == SessionStart::Saved) {

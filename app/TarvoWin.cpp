@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -47,12 +48,30 @@ void KeepForProcess(MasterTarvoInfo* object)
   kept->push_back(object);
 }
 
-// The image's factory, or null when it has none (or the image is invalid).
-InfoClassFactory FindFactory(image_id image)
+// The image's factory, or null, with why set, when there is none to call:
+// the load failed, the add-on was built against a contract version this
+// program does not know (one without the version is of version 1), or it
+// has no factory.
+InfoClassFactory FindFactory(image_id image, std::string& why)
 {
-  void* symbol = nullptr;
-  if (get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &symbol) != B_OK)
+  if (image < 0) {
+    why = std::string("not loadable: ") + load_add_on_error();
     return nullptr;
+  }
+  void* version = nullptr;
+  if (get_image_symbol(image, AddOnApiVersionName, B_SYMBOL_TYPE_DATA, &version) == B_OK) {
+    const int built = *static_cast<const int*>(version);
+    if (built < 1 || built > VANTLER_ADDON_API_VERSION) {
+      why = "built against add-on contract version " + std::to_string(built) +
+            ", this program takes version " + std::to_string(VANTLER_ADDON_API_VERSION);
+      return nullptr;
+    }
+  }
+  void* symbol = nullptr;
+  if (get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &symbol) != B_OK) {
+    why = std::string("no function ") + InfoClassFactoryName;
+    return nullptr;
+  }
   return reinterpret_cast<InfoClassFactory>(symbol);
 }
 
@@ -80,18 +99,11 @@ MasterTarvoInfo* MakeInfo(InfoClassFactory factory, const char* leaf)
   return nullptr;
 }
 
-// Why the image has no factory to call.
-std::string NoFactory(image_id image)
-{
-  if (image < 0)
-    return std::string("not loadable: ") + load_add_on_error();
-  return std::string("no function ") + InfoClassFactoryName;
-}
-
 } // namespace
 
-TarvoWin::TarvoWin()
-  : BWindow(mainWindowRect, "Vantler", B_TITLED_WINDOW, 0, B_CURRENT_WORKSPACE)
+TarvoWin::TarvoWin(AddOnPlaces places)
+  : BWindow(mainWindowRect, "Vantler", B_TITLED_WINDOW, 0, B_CURRENT_WORKSPACE),
+    places(std::move(places))
 {
   std::cout << "TarvoWin::TarvoWin()" << std::endl;
   addonDir = GetAddonDirectory();
@@ -192,40 +204,76 @@ std::unique_ptr<BDirectory> TarvoWin::GetAddonDirectory()
 
 void TarvoWin::GetMonitorEntries()
 {
-  (void)addonDir->Rewind();
-  while (addonDir->GetNextEntry(addonEntry.get(), false) == B_OK) {
-    auto leaf = std::make_unique<char[]>(B_FILE_NAME_LENGTH);
-    (void)addonEntry->GetName(leaf.get());
-    // The leaf name alone: the loader looks it up in the add-on folder.
-    addonImage = load_add_on(leaf.get());
-    infoFactory = FindFactory(addonImage);
-    if (infoFactory == nullptr)
-      Complain(leaf.get(), "skipped, " + NoFactory(addonImage));
-    // A factory may give no object when it runs out of memory.
-    info = infoFactory != nullptr ? MakeInfo(infoFactory, leaf.get()) : nullptr;
-    if (info != nullptr) {
-      KeepForProcess(info);
-      std::cout << "Addon " << leaf.get() << " has " << info->NumberOfInfos() << " sub units "
-                << std::endl;
-      for (int i = 0; i < info->NumberOfInfos(); ++i) {
-        const char* name = info->Name(i);
-        const char* category = info->Category(i);
-        if (name == nullptr || category == nullptr) {
-          Complain(leaf.get(), "info " + std::to_string(i) + " skipped, it has no " +
-                                 (name == nullptr ? "name" : "category"));
-          continue;
-        }
-        // Copies: the texts may live in the image, which is unloaded below.
-        name = texts.emplace_back(name).c_str();
-        category = texts.emplace_back(category).c_str();
-        entries.push_back({leaf.get(), name, category, i, false, -1, nullptr});
-      }
-      if (!entries.empty() && entries.back().addonName == leaf.get())
-        addonNames.push_back(std::move(leaf));
-    }
-    // Also for a file that did not load, whose invalid id is refused.
-    (void)unload_add_on(addonImage);
+  if (!places.files.empty()) {
+    for (const std::string& file : places.files)
+      ScanAddOn(file.c_str());
+    return;
   }
+  ScanFolder(*addonDir);
+  for (const std::string& folder : places.folders) {
+    BDirectory directory(folder.c_str());
+    ScanFolder(directory);
+  }
+}
+
+void TarvoWin::ScanFolder(BDirectory& folder)
+{
+  (void)folder.Rewind();
+  for (bool first = true; folder.GetNextEntry(addonEntry.get(), false) == B_OK; first = false) {
+    // A folder reached under a second name is not scanned again: installed
+    // under /usr/local, the folder beside the program is the machine's.
+    entry_ref ref;
+    if (first && addonEntry->GetRef(&ref) == B_OK &&
+        !scannedFolders.emplace(ref.device, ref.directory).second)
+      return;
+    BPath path;
+    if (addonEntry->GetPath(&path) == B_OK)
+      ScanAddOn(path.Path());
+  }
+}
+
+void TarvoWin::ScanAddOn(const char* path)
+{
+  auto leaf = std::make_unique<char[]>(B_FILE_NAME_LENGTH);
+  const char* slash = std::strrchr(path, '/');
+  (void)std::snprintf(leaf.get(), B_FILE_NAME_LENGTH, "%s", slash != nullptr ? slash + 1 : path);
+  // The first add-on of a name is the one listed: the folder beside the
+  // program before the machine's, the machine's before the user's.
+  if (const auto earlier = listedLeaves.find(leaf.get()); earlier != listedLeaves.end()) {
+    Complain(leaf.get(), std::string("skipped ") + path + ", already loaded from " + earlier->second);
+    return;
+  }
+  addonImage = load_add_on(path);
+  std::string why;
+  infoFactory = FindFactory(addonImage, why);
+  if (infoFactory == nullptr)
+    Complain(leaf.get(), "skipped, " + why);
+  // A factory may give no object when it runs out of memory.
+  info = infoFactory != nullptr ? MakeInfo(infoFactory, leaf.get()) : nullptr;
+  if (info != nullptr) {
+    KeepForProcess(info);
+    listedLeaves.emplace(leaf.get(), path);
+    const char* addonPath = texts.emplace_back(path).c_str();
+    std::cout << "Addon " << leaf.get() << " has " << info->NumberOfInfos() << " sub units "
+              << std::endl;
+    for (int i = 0; i < info->NumberOfInfos(); ++i) {
+      const char* name = info->Name(i);
+      const char* category = info->Category(i);
+      if (name == nullptr || category == nullptr) {
+        Complain(leaf.get(), "info " + std::to_string(i) + " skipped, it has no " +
+                               (name == nullptr ? "name" : "category"));
+        continue;
+      }
+      // Copies: the texts may live in the image, which is unloaded below.
+      name = texts.emplace_back(name).c_str();
+      category = texts.emplace_back(category).c_str();
+      entries.push_back({leaf.get(), addonPath, name, category, i, false, -1, nullptr});
+    }
+    if (!entries.empty() && entries.back().addonName == leaf.get())
+      addonNames.push_back(std::move(leaf));
+  }
+  // Also for a file that did not load, whose invalid id is refused.
+  (void)unload_add_on(addonImage);
 }
 
 void TarvoWin::PrintEntries()
@@ -301,10 +349,11 @@ void TarvoWin::AddChart(const BMessage* message)
 
   // Loaded for the chart and kept: the chart calls into the add-on's code
   // for as long as the process runs.
-  addonImage = load_add_on(entry.addonName);
-  infoFactory = FindFactory(addonImage);
+  addonImage = load_add_on(entry.addonPath);
+  std::string why;
+  infoFactory = FindFactory(addonImage, why);
   if (infoFactory == nullptr) {
-    Complain(entry.addonName, "no chart, " + NoFactory(addonImage));
+    Complain(entry.addonName, "no chart, " + why);
     // Nothing uses an image without a factory (an invalid id is refused).
     (void)unload_add_on(addonImage);
     return;

@@ -2,22 +2,28 @@
 
 // The main window: the menu bar, the charts side by side below it and the
 // status bar, built from the registry of the infos that the add-ons in the
-// program's "add-ons" folder offer. Every command, layout and resize runs
+// program's "add-ons" folder, and the folders after it, offer. Every command, layout and resize runs
 // in the window's thread; the construction, the add-on scan included, runs
 // in the thread that makes the window, before it is shown.
 //
 // The trace lines on standard output are part of the window's behaviour.
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <AddOnImage.h>
 #include <Roster.h>
 #include <Window.h>
 
+#include "AddOnPlaces.h"
 #include "MasterTarvoInfo.h"
 #include "MonitorEntry.h"
 #include "Session.h"
@@ -34,8 +40,10 @@ public:
   // Sent once the screen is known, after a restored session.
   static constexpr uint32 keepOnScreen = 'KEEP';
 
-  // Needs the application object, for the program's own file.
-  TarvoWin();
+  // Needs the application object, for the program's own file. The scan
+  // looks in places after the folder beside the program file, or in the
+  // files it names alone.
+  explicit TarvoWin(AddOnPlaces places = {});
   // Saves the session first, when SaveSessionAtQuit asked for it.
   ~TarvoWin() override;
 
@@ -55,12 +63,15 @@ public:
   // The "add-ons" folder beside the program file. A missing folder gives a
   // directory whose listing is empty.
   std::unique_ptr<BDirectory> GetAddonDirectory();
-  // Loads every file of the add-on folder by its leaf name and appends a
-  // row for each info its factory's object offers, with copies of its
-  // texts. A file that is no add-on, has no factory, or whose factory
-  // throws or gives no object is skipped, and so is an info without a name
-  // or a category; each skip says why in one line on standard error. Every
-  // image is unloaded again.
+  // Loads every file of the add-on folder, then of each folder of the
+  // places in turn (or only the files the places name), and appends a row
+  // for each info its factory's object offers, with copies of its texts
+  // and the file's path. A file that is no add-on, is built against a
+  // newer contract version, has no factory, or whose factory throws or
+  // gives no object is skipped, and so is a file whose leaf name an
+  // earlier add-on has, and an info without a name or a category; each
+  // skip says why in one line on standard error. Every image is unloaded
+  // again.
   void GetMonitorEntries();
   // The registry, six lines a row.
   void PrintEntries();
@@ -90,6 +101,10 @@ public:
   const std::vector<int32>& ChartOrder() const { return chartOrder; }
 
 private:
+  // Lists the add-on at path, unless an earlier one had its leaf name.
+  void ScanAddOn(const char* path);
+  // Scans every file in folder, in the listing's order.
+  void ScanFolder(BDirectory& folder);
   void AddChart(const BMessage* message);
   void RemoveChart(const BMessage* message);
   void ShowAbout();
@@ -115,6 +130,11 @@ private:
   // The texts the rows point to: the leaf names, one per listed add-on, and
   // the names and categories.
   std::vector<std::unique_ptr<char[]>> addonNames;
-  std::deque<std::string> texts;
+  std::deque<std::string> texts; // and the add-ons' paths
+  AddOnPlaces places;
+  // The leaf names listed so far, and the paths they came from.
+  std::map<std::string, std::string> listedLeaves;
+  // The folders scanned so far, by device and inode.
+  std::set<std::pair<dev_t, ino_t>> scannedFolders;
   std::optional<SessionFile> sessionFile;
 };

@@ -64,7 +64,8 @@ int main(int argc, char** argv)
   (void)quit_on_signals();
   std::cout << "main()" << std::endl;
   auto* app = new TarvoApp(SessionFile::ForUser(),
-                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved);
+                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
+                           options.Places());
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

@@ -34,11 +34,16 @@ function(vantler_embed target section file)
   set_source_files_properties("${assembly}" PROPERTIES OBJECT_DEPENDS "${file}")
 endfunction()
 
-# vantler_package_note(TARGET)
-# The package's name and version in TARGET's file, as the note that
-# coredumpctl and readelf -n read: owner "FDO", type 0xcafe1a7e, a JSON text.
+# vantler_package_note(TARGET [PACKAGE name])
+# The name and version of the package that installs TARGET's file (vantler
+# unless named), as the note that coredumpctl and readelf -n read: owner
+# "FDO", type 0xcafe1a7e, a JSON text.
 function(vantler_package_note target)
-  set(json "{\"type\":\"deb\",\"name\":\"vantler\",\"version\":\"${PROJECT_VERSION}\",\"architecture\":\"${VANTLER_ARCHITECTURE}\"}")
+  cmake_parse_arguments(ARG "" "PACKAGE" "" ${ARGN})
+  if(NOT ARG_PACKAGE)
+    set(ARG_PACKAGE vantler)
+  endif()
+  set(json "{\"type\":\"deb\",\"name\":\"${ARG_PACKAGE}\",\"version\":\"${PROJECT_VERSION}\",\"architecture\":\"${VANTLER_ARCHITECTURE}\"}")
   string(REPLACE "\"" "\\\"" json_escaped "${json}")
   string(LENGTH "${json}" length)
   math(EXPR descsz "${length} + 1")

@@ -1,5 +1,8 @@
 # The shapes of target the project builds, kept in one place.
 
+# How an add-on is linked, which the installed VantlerAddon package shares.
+include("${PROJECT_SOURCE_DIR}/addons/kit/VantlerAddonModule.cmake")
+
 # vantler_kit_library(NAME SOURCES ... DEPENDS ...)
 # A static kit library whose public headers live in include/ beside its
 # sources. Position-independent, so an add-on can link it.
@@ -14,28 +17,20 @@ endfunction()
 
 # vantler_addon(NAME OUTPUT_DIRECTORY dir SOURCES ... DEPENDS ... [OWN_EXPORTS])
 # A monitor add-on: a loadable module whose file name is exactly NAME (no
-# prefix, no suffix) and which exports nothing but GetInfoClass. A test
-# fixture that exports other symbols on purpose says OWN_EXPORTS.
+# prefix, no suffix) and which exports nothing but GetInfoClass and the
+# contract version. A test fixture that exports other symbols on purpose
+# says OWN_EXPORTS.
 function(vantler_addon name)
   cmake_parse_arguments(ARG "OWN_EXPORTS" "OUTPUT_DIRECTORY" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
-    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}"
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
-  # Unique symbols (inline statics, template statics) would pin the image in
-  # memory and defeat unload_add_on; static kit code must not leak out either.
-  target_compile_options(${name} PRIVATE -fno-gnu-unique)
-  # The standard library's templates are declared with default visibility,
-  # so what an add-on instantiates of them would be exported but for the
-  # version script.
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
-  if(NOT ARG_OWN_EXPORTS)
-    set(exports "${PROJECT_SOURCE_DIR}/addons/kit/exports.map")
-    target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
+  set(exports "${PROJECT_SOURCE_DIR}/addons/kit/exports.map")
+  if(ARG_OWN_EXPORTS)
+    set(exports "")
   endif()
+  vantler_addon_module(${name} EXPORTS_MAP "${exports}")
   target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
 endfunction()
 

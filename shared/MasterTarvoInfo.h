@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+// The version of this contract. An add-on says which version it was built
+// against by exporting the int vantler_addon_api_version (the add-on kit
+// does that for it); the program skips one built against a newer version
+// than its own, and takes one without the symbol as version 1.
+#define VANTLER_ADDON_API_VERSION 1
+
 static_assert(sizeof(bool) == 1 && sizeof(float) == 4, "the record layout is fixed");
 
 // One info an add-on offers. The texts are allocated by the add-on on the
@@ -70,3 +76,7 @@ extern "C" __attribute__((visibility("default"))) MasterTarvoInfo* GetInfoClass(
 // The factory as found with get_image_symbol(..., B_SYMBOL_TYPE_TEXT, ...).
 using InfoClassFactory = MasterTarvoInfo* (*)();
 constexpr char InfoClassFactoryName[] = "GetInfoClass";
+
+// The add-on's contract version as found with get_image_symbol(...,
+// B_SYMBOL_TYPE_DATA, ...): a const int.
+constexpr char AddOnApiVersionName[] = "vantler_addon_api_version";

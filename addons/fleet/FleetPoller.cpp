@@ -172,11 +172,20 @@ void FleetPoller::Report(ServerState now, const std::string& detail)
 
 void FleetPoller::ReportInstances(const FleetRound& round, const std::vector<std::string>& watched)
 {
+  // A fleet of thousands can lose its readings all at once (the server cut
+  // off from them): a few machines are named, the rest counted.
+  constexpr int named = 5;
+  int gone = 0;
+  int back = 0;
   for (const std::string& instance : watched) {
     const bool reads = round.cpu.contains(instance) || round.memory.contains(instance);
-    if (!reads && silent.insert(instance).second)
+    if (!reads && silent.insert(instance).second && ++gone <= named)
       std::fprintf(stderr, "Fleet: no readings for %s; it reads 0\n", instance.c_str());
-    else if (reads && silent.erase(instance) > 0)
+    else if (reads && silent.erase(instance) > 0 && ++back <= named)
       std::fprintf(stderr, "Fleet: readings for %s again\n", instance.c_str());
   }
+  if (gone > named)
+    std::fprintf(stderr, "Fleet: no readings for %d more machines; they read 0\n", gone - named);
+  if (back > named)
+    std::fprintf(stderr, "Fleet: readings for %d more machines again\n", back - named);
 }

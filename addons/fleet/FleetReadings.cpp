@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include <pthread.h>
 
@@ -31,19 +33,30 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
 {
   std::vector<const InstanceReadings*> found;
   std::scoped_lock hold(lock);
-  for (const std::string& instance : instances) {
-    auto [place, added] = byInstance.try_emplace(instance, nullptr);
-    if (added) {
-      place->second = &readings.emplace_back();
-      watched.push_back(instance);
-    }
-    found.push_back(place->second);
-  }
   // Broken settings ask no server, not even the default one: the user
   // meant another.
-  if (!thread.joinable() && !stopping && settings.Usable()) {
+  if (settings.Usable() && (generation == 0 || !(settings == asked))) {
+    for (InstanceReadings& reading : readings) {
+      reading.cpu.store(0.0f, std::memory_order_relaxed);
+      reading.memory.store(0.0f, std::memory_order_relaxed);
+    }
+    watched.clear();
+    watchedSet.clear();
+    asked = settings;
+    ++generation;
+    wake.notify_all();
+  }
+  for (const std::string& instance : instances) {
+    auto [place, added] = byInstance.try_emplace(instance, nullptr);
+    if (added)
+      place->second = &readings.emplace_back();
+    if (watchedSet.insert(instance).second)
+      watched.push_back(instance);
+    found.push_back(place->second);
+  }
+  if (!thread.joinable() && !stopping && generation > 0) {
     try {
-      thread = std::thread(&FleetReadings::Run, this, settings);
+      thread = std::thread(&FleetReadings::Run, this);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "Fleet: no thread for the readings (%s); the fleet reads 0\n",
                    error.what());
@@ -53,36 +66,46 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
   return found;
 }
 
-void FleetReadings::Run(FleetSettings settings)
+void FleetReadings::Run()
 {
   pthread_setname_np(pthread_self(), "fleet");
-  FleetPoller poller(settings);
+  std::unique_ptr<FleetPoller> poller;
+  uint64_t polled = 0; // the generation of poller's settings
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
   std::vector<std::string> instances;
   while (true) {
+    std::optional<FleetSettings> renewed;
     {
       std::scoped_lock hold(lock);
       if (stopping)
         return;
       instances = watched;
+      if (polled != generation) {
+        renewed = asked;
+        polled = generation;
+      }
     }
+    if (renewed)
+      poller = std::make_unique<FleetPoller>(*renewed);
     FleetRound round;
     try {
-      round = poller.Poll(instances);
+      round = poller->Poll(instances);
     } catch (const std::exception&) {
       // Out of memory over a reply: this round reads 0.
       round = {};
     }
     std::unique_lock hold(lock);
-    Store(instances, round);
+    // Unless the settings changed meanwhile: then the instances are others.
+    if (polled == generation)
+      Store(instances, round);
     // On absolute deadlines, so the rounds keep their pace; a round that
     // ran past its deadline (a slow server) is followed by a full interval.
-    const std::chrono::milliseconds interval(poller.IntervalMilliseconds());
+    const std::chrono::milliseconds interval(poller->IntervalMilliseconds());
     next += interval;
     if (const Clock::time_point now = Clock::now(); next < now)
       next = now + interval;
-    wake.wait_until(hold, next, [this] { return stopping; });
+    wake.wait_until(hold, next, [&] { return stopping || polled != generation; });
   }
 }
 

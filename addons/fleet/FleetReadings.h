@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +55,10 @@ public:
   // The readings of each of instances, in that order, which stay valid as
   // long as this object. The first call starts the thread, which asks the
   // server of settings, unless they are unusable; later calls add instances
-  // to the same thread. A thread that cannot start leaves the readings at 0.
+  // to the same thread. A call with other usable settings (the settings
+  // file changed) moves the thread to them at once, to watch only the
+  // instances given from then on; the others read 0. A thread that cannot
+  // start leaves the readings at 0.
   std::vector<const InstanceReadings*> Watch(const FleetSettings& settings,
                                              const std::vector<std::string>& instances);
 
@@ -61,7 +66,7 @@ public:
   const FleetSummary& Summary() const { return summary; }
 
 private:
-  void Run(FleetSettings settings);
+  void Run();
   // Stores round's readings of instances, with the lock held.
   void Store(const std::vector<std::string>& instances, const FleetRound& round);
 
@@ -70,7 +75,10 @@ private:
   bool stopping = false;
   std::deque<InstanceReadings> readings; // never shrinks, so addresses stay
   std::map<std::string, InstanceReadings*> byInstance;
-  std::vector<std::string> watched; // the keys of byInstance, for the poller
+  std::vector<std::string> watched; // the instances the poller asks for
+  std::set<std::string> watchedSet;
+  FleetSettings asked;    // the server the poller asks
+  uint64_t generation = 0; // counts changes of asked
   FleetSummary summary;
   std::thread thread;
 };

@@ -44,6 +44,7 @@ struct FleetSettings {
   bool fromFile = false;
 
   bool Usable() const { return problem.empty(); }
+  bool operator==(const FleetSettings&) const = default;
 };
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is

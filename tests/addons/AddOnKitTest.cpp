@@ -95,6 +95,47 @@ TEST(TextScan, FindsLinesAndNumbers)
   }
 }
 
+TEST(TextScan, ReadsDecimalNumbers)
+{
+  struct Case {
+    std::string_view text;
+    std::optional<double> want;
+    std::string_view rest; // what the cursor is left at
+  };
+  const Case cases[] = {
+    {"0.52 0.58", 0.52, " 0.58"},
+    {"  17", 17, ""},
+    {"\t-2.75kB", -2.75, "kB"},
+    {".5", 0.5, ""},
+    {"5.", 5, ""},
+    {"1e3", 1, "e3"}, // no exponent
+    {"1/1234", 1, "/1234"},
+    {"123456789012345678901234567890", 123456789012345678901234567890.0, ""},
+    {"", std::nullopt, ""},
+    {"-", std::nullopt, "-"},
+    {" .", std::nullopt, " ."},
+    {"-.x", std::nullopt, "-.x"},
+    {"inf", std::nullopt, "inf"},
+    {"nan", std::nullopt, "nan"},
+    {"+1", std::nullopt, "+1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    std::string_view cursor = c.text;
+    EXPECT_EQ(ReadDecimal(cursor), c.want);
+    EXPECT_EQ(cursor, c.rest);
+  }
+  const std::string_view loadavg = "0.52 0.58 0.59 1/1234 5678\n";
+  EXPECT_EQ(DecimalField(loadavg, 0), 0.52);
+  EXPECT_EQ(DecimalField(loadavg, 2), 0.59);
+  EXPECT_EQ(DecimalField(loadavg, 4), 5678);
+  EXPECT_EQ(DecimalField(loadavg, 5), std::nullopt);
+  const std::string_view pressure = "some avg10=1.25 avg60=0.80\nfull avg10=0.00 avg60=0.00\n";
+  EXPECT_EQ(DecimalAfter(pressure, "some avg10="), 1.25);
+  EXPECT_EQ(DecimalAfter(pressure, "full avg10="), 0);
+  EXPECT_EQ(DecimalAfter(pressure, "avg60="), std::nullopt) << "only at the start of a line";
+}
+
 // Names from outside reach menus, titles and the trace on a terminal.
 TEST(NameText, CleanNamesHoldNoControlsOnlyUtf8AndAtMost256Bytes)
 {

@@ -1,6 +1,7 @@
-# Checks that an add-on exports GetInfoClass and nothing else, and holds no
-# unique symbols, which would keep it loaded after unload_add_on.
-#   cmake -DREADELF=readelf -DADDON=path -P CheckExports.cmake
+# Checks that an add-on exports GetInfoClass, and the contract version when
+# it is built with the add-on kit, and nothing else, and holds no unique
+# symbols, which would keep it loaded after unload_add_on.
+#   cmake -DREADELF=readelf -DADDON=path [-DWITHOUT_KIT=ON] -P CheckExports.cmake
 execute_process(COMMAND "${READELF}" --dyn-syms --wide "${ADDON}"
                 OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -20,6 +21,11 @@ foreach(row IN LISTS rows)
     endif()
   endif()
 endforeach()
-if(NOT exported STREQUAL "GetInfoClass")
-  message(FATAL_ERROR "${ADDON} exports \"${exported}\", not GetInfoClass alone")
+set(expected GetInfoClass)
+if(NOT WITHOUT_KIT)
+  list(APPEND expected vantler_addon_api_version)
+endif()
+list(SORT exported)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${ADDON} exports \"${exported}\", not \"${expected}\"")
 endif()

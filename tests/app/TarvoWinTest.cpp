@@ -263,6 +263,7 @@ TEST_F(MainWindowTest, ScanListsTheAddOnsInNameOrderAndSkipsWhatIsNoAddOn)
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     EXPECT_STREQ(entries[i].addonName, rows[i].addon);
+    EXPECT_EQ(entries[i].addonPath, AddOnPath(rows[i].addon));
     EXPECT_STREQ(entries[i].name, rows[i].name);
     EXPECT_STREQ(entries[i].category, rows[i].category);
     EXPECT_EQ(entries[i].infoIndex, rows[i].infoIndex);
@@ -903,6 +904,36 @@ std::string RunCopy(const fs::path& folder, std::string* errors = nullptr)
   return output.substr(begin + 17, end - begin - 17);
 }
 
+// What an 'ADD' of row n, info index of its add-on, writes that makes the
+// charts-th chart.
+std::string Added(int32 n, const char* name, int32 index, int charts)
+{
+  std::string trace = "  Add requested for " + std::to_string(n) + "\n  Adding " + name + "[" +
+                      std::to_string(index) + "] ... \nChartView::ChartView()\n"
+                      "CircArray::CircArray(int)\ninfoIndex = " + std::to_string(index) +
+                      "\nTarvoWin::RedoChartViews()\n";
+  for (int i = 0; i < charts; ++i)
+    trace += "ChartView::AttachedToWindow()\nChartView::RedoLabels()\n";
+  return trace;
+}
+
+// What closing the window writes with charts charts on show.
+std::string Closed(int charts)
+{
+  std::string trace = "TarvoWin::~TarvoWin()\n";
+  for (int i = 0; i < charts; ++i)
+    trace += "ChartView::~ChartView()\nDestructing CircArray...\n";
+  return trace;
+}
+
+// Replaces each marker in text by value.
+std::string Replaced(std::string text, char marker, const std::string& value)
+{
+  for (size_t at; (at = text.find(marker)) != std::string::npos;)
+    text.replace(at, 1, value);
+  return text;
+}
+
 TEST(RegistryFolderTest, FoldersOfOtherContent)
 {
   const std::string longName(255, 'L');
@@ -1000,22 +1031,6 @@ TEST(RegistryFolderTest, HostileAddOns)
     before.insert(before.end(), threeInfos.begin(), threeInfos.end());
     return Dump(before);
   };
-  // What an 'ADD' writes that makes the charts-th chart.
-  const auto added = [](int32 n, const char* name, int32 index, int charts) {
-    std::string trace = "  Add requested for " + std::to_string(n) + "\n  Adding " + name + "[" +
-                        std::to_string(index) + "] ... \nChartView::ChartView()\n"
-                        "CircArray::CircArray(int)\ninfoIndex = " + std::to_string(index) +
-                        "\nTarvoWin::RedoChartViews()\n";
-    for (int i = 0; i < charts; ++i)
-      trace += "ChartView::AttachedToWindow()\nChartView::RedoLabels()\n";
-    return trace;
-  };
-  const auto closed = [](int charts) {
-    std::string trace = "TarvoWin::~TarvoWin()\n";
-    for (int i = 0; i < charts; ++i)
-      trace += "ChartView::~ChartView()\nDestructing CircArray...\n";
-    return trace;
-  };
   const std::string start = "TarvoWin::TarvoWin()\n";
   const std::string fixture = "Addon ThreeInfos has 3 sub units \n";
   const Case cases[] = {
@@ -1023,33 +1038,33 @@ TEST(RegistryFolderTest, HostileAddOns)
      start + "Addon NullName has 2 sub units \n" + fixture +
        with({{"NullName", "Named", "Hostile", 0}}) +
        "Add: Hostile {Named ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
-       added(0, "Named", 0, 1) + added(1, "First", 0, 2) +
+       Added(0, "Named", 0, 1) + Added(1, "First", 0, 2) +
        "Add: Fixture {Second ADD 2, Third ADD 3}\nRemove: Hostile {Named REM 0}, "
-       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.99\nchart 1: 0.99\n" + closed(2),
+       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.99\nchart 1: 0.99\n" + Closed(2),
      "Vantler: add-on NullName: info 1 skipped, it has no name\n"},
     {"an info without a category", {"NullCategory"}, {"ADD 0", "ADD 1"},
      start + "Addon NullCategory has 2 sub units \n" + fixture +
        with({{"NullCategory", "Housed", "Hostile", 1}}) +
        "Add: Hostile {Housed ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
-       added(0, "Housed", 1, 1) + added(1, "First", 0, 2) +
+       Added(0, "Housed", 1, 1) + Added(1, "First", 0, 2) +
        "Add: Fixture {Second ADD 2, Third ADD 3}\nRemove: Hostile {Housed REM 0}, "
-       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.89\nchart 1: 0.99\n" + closed(2),
+       "Fixture {First REM 1}\ncharts: 0 1\nchart 0: 0.89\nchart 1: 0.99\n" + Closed(2),
      "Vantler: add-on NullCategory: info 0 skipped, it has no category\n"},
     // The menus read the texts after the scan has unloaded the image.
     {"texts in the add-on's static data", {"StaticTexts"}, {"ADD 3", "ADD 0"},
      start + "Addon StaticTexts has 1 sub units \n" + fixture +
        with({{"StaticTexts", "Static", "Hostile", 0}}) +
        "Add: Hostile {Static ADD 0}, Fixture {First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n" +
-       added(3, "Third", 2, 1) + added(0, "Static", 0, 2) +
+       Added(3, "Third", 2, 1) + Added(0, "Static", 0, 2) +
        "Add: Fixture {First ADD 1, Second ADD 2}\nRemove: Hostile {Static REM 0}, "
-       "Fixture {Third REM 3}\ncharts: 3 0\nchart 3: 0.79\nchart 0: 0.5\n" + closed(2),
+       "Fixture {Third REM 3}\ncharts: 3 0\nchart 3: 0.79\nchart 0: 0.5\n" + Closed(2),
      ""},
     {"a factory that throws", {"ThrowingFactory"}, {"ADD 0"},
      start + fixture + Dump(threeInfos) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
-       added(0, "First", 0, 1) +
+       Added(0, "First", 0, 1) +
        "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
-       "chart 0: 0.99\n" + closed(1),
+       "chart 0: 0.99\n" + Closed(1),
      "Vantler: add-on ThrowingFactory: GetInfoClass threw: the factory gave up\n"},
     // The history keeps the samples as they came; the reading that threw
     // counts as 0.
@@ -1061,11 +1076,11 @@ TEST(RegistryFolderTest, HostileAddOns)
              {"HostileValues", "Huge", "Hostile", 2}}) +
        "Add: Hostile {Throwing ADD 0, Infinite ADD 1, Huge ADD 2}, "
        "Fixture {First ADD 3, Second ADD 4, Third ADD 5}\nRemove: \n" +
-       added(0, "Throwing", 0, 1) + added(1, "Infinite", 1, 2) + added(2, "Huge", 2, 3) +
-       added(3, "First", 0, 4) +
+       Added(0, "Throwing", 0, 1) + Added(1, "Infinite", 1, 2) + Added(2, "Huge", 2, 3) +
+       Added(3, "First", 0, 4) +
        "Add: Fixture {Second ADD 4, Third ADD 5}\nRemove: Hostile {Throwing REM 0, "
        "Infinite REM 1, Huge REM 2}, Fixture {First REM 3}\ncharts: 0 1 2 3\n"
-       "chart 0: 1\nchart 1: -inf\nchart 2: -inf\nchart 3: 0.99\n" + closed(4),
+       "chart 0: 1\nchart 1: -inf\nchart 2: -inf\nchart 3: 0.99\n" + Closed(4),
      "Vantler: the info \"Throwing\" failed to give a reading; its chart shows 0 instead\n"},
     // Spare (Tangle, one info) takes the place of ThreeInfos, whose second
     // info is then no longer there; Spare itself is gone.
@@ -1075,16 +1090,16 @@ TEST(RegistryFolderTest, HostileAddOns)
        "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n"
        "  Add requested for 2\n  Adding Second[1] ... \n  Add requested for 0\n"
        "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \ncharts:\n" +
-       closed(0),
+       Closed(0),
      "Vantler: add-on ThreeInfos: no chart, it no longer offers info 1\n"
      "Vantler: add-on Spare: no chart, not loadable: No such file or directory\n"},
     {"files that are no add-ons",
      {"ReadMe.txt", "Folder", "NoFactory", "NullFactory", "FactoryIsData"}, {"ADD 0"},
      start + fixture + Dump(threeInfos) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
-       added(0, "First", 0, 1) +
+       Added(0, "First", 0, 1) +
        "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
-       "chart 0: 0.99\n" + closed(1),
+       "chart 0: 0.99\n" + Closed(1),
      "Vantler: add-on FactoryIsData: skipped, no function GetInfoClass\n"
      "Vantler: add-on Folder: skipped, not loadable: Is a directory\n"
      "Vantler: add-on NoFactory: skipped, no function GetInfoClass\n"
@@ -1113,16 +1128,118 @@ TEST(RegistryFolderTest, HostileAddOns)
     std::string errors;
     const std::string output = RunCopy(folder.path, &errors);
     EXPECT_EQ(output, c.output);
-    std::string want = c.errors;
-    for (size_t at; (at = want.find('@')) != std::string::npos;)
-      want.replace(at, 1, addons.string());
-    EXPECT_EQ(errors, want);
+    EXPECT_EQ(errors, Replaced(c.errors, '@', addons.string()));
   }
 }
 
-// The child of the test above, run only in a copy of this program: builds
-// the window from the add-on folder beside it, dumps the registry and the
-// menus, then carries out the lines of the file "commands" beside it, if
+// The folders after the one beside the program, and files named instead of
+// any folder: the first add-on of a leaf name is listed and the others are
+// skipped, an add-on built against a contract version the program does not
+// know is never called, and a chart loads the file its row came from.
+TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // where, from which fixture
+    std::vector<std::string> places; // "folder NAME" or "file NAME", in the scratch folder
+    std::vector<std::string> commands;
+    std::string output;
+    std::string errors; // "%" stands for the scratch folder
+  };
+  const std::string start = "TarvoWin::TarvoWin()\n";
+  const std::string newer = "built against add-on contract version 2, this program takes version 1";
+  const Case cases[] = {
+    {"the folder beside the program, then the others in turn, each once",
+     {{"add-ons/Tangle", "Tangle"}, {"add-ons/ThreeInfos", "ThreeInfos"},
+      {"machine/ContractVersion0", "ContractVersion0"},
+      {"machine/ContractVersion2", "ContractVersion2"},
+      {"machine/ThreeInfos", "ZeroInfos"}, {"machine/TwoCategories", "TwoCategories"},
+      {"user/ContractVersion1", "ContractVersion1"}, {"user/Tangle", "TwoCategories"}},
+     // The folder beside the program, named again, is not scanned twice.
+     {"folder machine", "folder missing", "folder ./add-ons", "folder user"},
+     // A newer add-on takes the place of TwoCategories after the scan, and
+     // the chart loads it from the machine's folder and does not call it.
+     {"ADD 7", "rename ../machine/ContractVersion2 ../machine/TwoCategories", "ADD 4"},
+     start + "Addon Tangle has 1 sub units \nAddon ThreeInfos has 3 sub units \n"
+       "Addon TwoCategories has 3 sub units \nAddon ContractVersion1 has 1 sub units \n" +
+       Dump({{"Tangle", "Greek", "Fixture", 0},
+             {"ThreeInfos", "First", "Fixture", 0},
+             {"ThreeInfos", "Second", "Fixture", 1},
+             {"ThreeInfos", "Third", "Fixture", 2},
+             {"TwoCategories", "Alpha", "Greek", 0},
+             {"TwoCategories", "Aleph", "Hebrew", 1},
+             {"TwoCategories", "Beta", "Greek", 2},
+             {"ContractVersion1", "Version 1", "Contract", 0}}) +
+       "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}, "
+       "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}, Contract {Version 1 ADD 7}\n"
+       "Remove: \n" +
+       Added(7, "Version 1", 0, 1) + "  Add requested for 4\n"
+       "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}, "
+       "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}\n"
+       "Remove: Contract {Version 1 REM 7}\ncharts: 7\nchart 7: 0.99\n" + Closed(1),
+     "Vantler: add-on ContractVersion0: skipped, built against add-on contract version 0, "
+     "this program takes version 1\n"
+     "Vantler: add-on ContractVersion2: skipped, " + newer + "\n"
+     "Vantler: add-on ThreeInfos: skipped %/machine/ThreeInfos, already loaded from "
+     "%/add-ons/ThreeInfos\n"
+     "Vantler: add-on Tangle: skipped %/user/Tangle, already loaded from %/add-ons/Tangle\n"
+     "Vantler: add-on TwoCategories: no chart, " + newer + "\n"},
+    // Tangle beside the program is not scanned, so the file named Tangle
+    // (with three infos) is listed, and its chart of info 2 is made from it.
+    {"files named alone",
+     {{"add-ons/Tangle", "Tangle"}, {"add-ons/ThreeInfos", "ThreeInfos"},
+      {"machine/TwoCategories", "TwoCategories"}, {"user/Tangle", "TwoCategories"}},
+     {"file machine/TwoCategories", "file add-ons/ThreeInfos", "file missing/Gone",
+      "file machine/TwoCategories", "file user/Tangle"},
+     {"ADD 8"},
+     start + "Addon TwoCategories has 3 sub units \nAddon ThreeInfos has 3 sub units \n"
+       "Addon Tangle has 3 sub units \n" +
+       Dump({{"TwoCategories", "Alpha", "Greek", 0},
+             {"TwoCategories", "Aleph", "Hebrew", 1},
+             {"TwoCategories", "Beta", "Greek", 2},
+             {"ThreeInfos", "First", "Fixture", 0},
+             {"ThreeInfos", "Second", "Fixture", 1},
+             {"ThreeInfos", "Third", "Fixture", 2},
+             {"Tangle", "Alpha", "Greek", 0},
+             {"Tangle", "Aleph", "Hebrew", 1},
+             {"Tangle", "Beta", "Greek", 2}}) +
+       "Add: Greek {Alpha ADD 0, Beta ADD 2, Alpha ADD 6, Beta ADD 8}, "
+       "Hebrew {Aleph ADD 1, Aleph ADD 7}, Fixture {First ADD 3, Second ADD 4, Third ADD 5}\n"
+       "Remove: \n" +
+       Added(8, "Beta", 2, 1) +
+       "Add: Greek {Alpha ADD 0, Beta ADD 2, Alpha ADD 6}, Hebrew {Aleph ADD 1, Aleph ADD 7}, "
+       "Fixture {First ADD 3, Second ADD 4, Third ADD 5}\nRemove: Greek {Beta REM 8}\n"
+       "charts: 8\nchart 8: 0.79\n" + Closed(1),
+     "Vantler: add-on Gone: skipped, not loadable: No such file or directory\n"
+     "Vantler: add-on TwoCategories: skipped %/machine/TwoCategories, already loaded from "
+     "%/machine/TwoCategories\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    for (const auto& [where, fixture] : c.files) {
+      fs::create_directories((folder.path / where).parent_path());
+      fs::copy_file(Fixture(fixture), folder.path / where);
+    }
+    std::ofstream places(folder.path / "places");
+    for (const std::string& place : c.places)
+      places << place << "\n";
+    places.close();
+    std::ofstream commands(folder.path / "commands");
+    for (const std::string& command : c.commands)
+      commands << command << "\n";
+    commands.close();
+    std::string errors;
+    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
+    EXPECT_EQ(errors, Replaced(c.errors, '%', folder.path.string()));
+  }
+}
+
+// The child of the tests above, run only in a copy of this program: builds
+// the window from the add-on folder beside it (and the places that the
+// lines of the file "places" beside it name: "folder NAME" or "file NAME"
+// in its folder), dumps the registry and the menus, then carries out the lines of the file "commands" beside it, if
 // there is one (changes to its add-on folder, and commands to the window),
 // dumps the menus and the charts again and quits the window.
 TEST(RegistryChild, DISABLED_Run)
@@ -1130,8 +1247,13 @@ TEST(RegistryChild, DISABLED_Run)
   const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
   HeadlessDisplay display;
   BApplication app(kSignature);
+  AddOnPlaces places;
+  if (std::ifstream named(folder / "places"); named) {
+    for (std::string kind, name; named >> kind >> name;)
+      (kind == "file" ? places.files : places.folders).push_back(folder / name);
+  }
   std::cout << "--- child begins" << std::endl;
-  auto* window = new TarvoWin;
+  auto* window = new TarvoWin(places);
   window->PrintEntries();
   std::cout << DescribeMenus(window) << std::endl;
 

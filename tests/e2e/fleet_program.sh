@@ -126,6 +126,21 @@ expect_pixels FF0000 $((right - 50)) "$low"
 [[ $(pixels $((right - 200)) "$low") != FF0000 ]] || fail "the chart did not scroll by samples"
 grep -q "Fleet:" "$work/err" && fail "the add-on complained"
 
+# Beside it the fleet's average, which reads what the one machine does.
+read -r x y <<<"$(place Add)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.4
+read -r x y <<<"$(place "Add/Fleet summary")"
+xdotool mousemove "$x" "$y"
+sleep 0.7
+read -r x y <<<"$(place "Add/Fleet summary/Fleet CPU average")"
+xdotool mousemove "$x" "$y"
+sleep 0.3
+xdotool click 1
+expect_line -F "  Adding Fleet CPU average[0] ... "
+sleep 3
+shoot fleet-summary
+
 # "File" > "Quit" ends the program, and the add-on's thread with it.
 read -r x y <<<"$(place File)"
 xdotool mousemove "$x" "$y" click 1

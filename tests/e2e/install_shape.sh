@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix: the program with its add-ons
 # folder beside it under lib/vantler/, bin/vantler a relative link to it,
-# and exactly the files of install-tree.txt and install-tree-dev.txt, each
-# in the install manifest;
+# and exactly the files of the three install-tree files, each in the
+# install manifest;
 # the desktop entry and the metadata pass their validators. Then the
 # installed program, started
 # through the link on a real X server (Xvfb), finds its add-ons beside the
@@ -40,9 +40,11 @@ desktop-file-validate "$entry" >"$work/validate" 2>&1 ||
   fail "the desktop entry does not validate: $(cat "$work/validate")"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/validate" 2>&1 ||
   fail "the metadata does not validate: $(cat "$work/validate")"
-# What runs (the package's files) and what an add-on built elsewhere needs.
+# The files of the three packages: what runs, the fleet add-on, and what an
+# add-on built elsewhere needs.
 here="$(dirname "${BASH_SOURCE[0]}")"
-tree=$(sort "$here/install-tree.txt" "$here/install-tree-dev.txt")
+tree=$(cat "$here/install-tree.txt" "$here/install-tree-fleet.txt" "$here/install-tree-dev.txt" |
+  sed "s|{multiarch}|$(dpkg-architecture -qDEB_HOST_MULTIARCH)|" | sort)
 [[ $(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) == "$tree" ]] ||
   fail "installed files: $(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')"
 [[ $(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort) == "$tree" ]] ||

@@ -5,9 +5,10 @@
 #   source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 work=$(mktemp -d)
-# The program's state (its session, the add-ons' name lists) is the
-# script's own, never the user's.
+# The program's state (its session, the add-ons' name lists) and the user's
+# own add-on folder (empty) are the script's, never the user's.
 export XDG_STATE_HOME="$work/state"
+export XDG_DATA_HOME="$work/data"
 # The X server's process, once start_xvfb has started it.
 xvfb=
 

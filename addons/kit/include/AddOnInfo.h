@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// The contract version this add-on was built against, which the program
+// checks before it calls the factory. Defined here so that every add-on
+// built with the kit carries it: an inline variable, kept in each file
+// that includes this header and merged into one by the linker.
+extern "C" __attribute__((visibility("default"), used)) inline const int
+  vantler_addon_api_version = VANTLER_ADDON_API_VERSION;
+
 struct InfoOffer {
   std::string name;
   std::string category;

@@ -34,7 +34,7 @@ TEST(FleetReadings, OneThreadKeepsEveryWatchedInstanceUpToDate)
   ASSERT_EQ(first.size(), 2u);
   EXPECT_TRUE(Within(soon, [&] { return first[0]->cpu == 10.0f && first[1]->memory == 40.0f; }));
   // A second watcher shares the readings it has in common with the first.
-  const auto second = readings->Watch(SettingsFor("http://unused.invalid"), {"c", "b"});
+  const auto second = readings->Watch(SettingsFor(fleet.Url()), {"c", "b"});
   EXPECT_EQ(second[1], first[1]);
   fleet.Set("c", {"50", "60"});
   fleet.Set("a", {"11", "21"});
@@ -56,6 +56,35 @@ TEST(FleetReadings, OneThreadKeepsEveryWatchedInstanceUpToDate)
   const std::string lines = testing::internal::GetCapturedStderr();
   EXPECT_NE(lines.find("no readings for a"), std::string::npos) << lines;
   EXPECT_NE(lines.find("does not answer"), std::string::npos) << lines;
+}
+
+TEST(FleetReadings, OtherSettingsMoveTheThreadToTheirServer)
+{
+  FakeFleet one;
+  one.Set("a", {"10", "20"});
+  one.Set("b", {"30", ""});
+  FakeFleet other;
+  other.Set("c", {"50", "60"});
+  other.Set("a", {"70", "80"});
+  FleetReadings readings;
+  const auto first = readings.Watch(SettingsFor(one.Url()), {"a", "b"});
+  EXPECT_TRUE(Within(soon, [&] { return first[0]->cpu == 10.0f && readings.Summary().down == 1.0f; }));
+  // Unusable settings leave the thread where it is.
+  FleetSettings broken = SettingsFor(other.Url());
+  broken.problem = "line 1: unknown setting 'x'";
+  (void)readings.Watch(broken, {"c"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(first[0]->cpu, 10.0f);
+  EXPECT_TRUE(other.Server().Requests().empty());
+  // The summary is the new server's machines' alone; b, which it does not
+  // watch, reads 0.
+  const auto second = readings.Watch(SettingsFor(other.Url()), {"a", "c"});
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_TRUE(Within(soon, [&] {
+    return first[0]->cpu == 70.0f && second[1]->memory == 60.0f && readings.Summary().down == 0.0f
+           && readings.Summary().cpuAverage == 60.0f;
+  }));
+  EXPECT_EQ(first[1]->cpu, 0.0f);
 }
 
 TEST(FleetReadings, ReadingsAreSafeToReadWhileRoundsStoreThem)

@@ -207,6 +207,30 @@ TEST(FleetPoller, WritesOneLinePerChangeOfState)
   }
 }
 
+TEST(FleetPoller, AFleetLosingItsReadingsAtOnceNamesAFewAndCountsTheRest)
+{
+  FakeFleet fleet;
+  std::vector<std::string> watched;
+  for (char name = 'a'; name < 'i'; ++name)
+    watched.push_back(std::string(1, name));
+  FleetPoller poller(SettingsFor(fleet.Url()));
+  const auto lines = [&] {
+    testing::internal::CaptureStderr();
+    (void)poller.Poll(watched);
+    return testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(lines(), "Fleet: no readings for a; it reads 0\nFleet: no readings for b; it reads 0\n"
+                     "Fleet: no readings for c; it reads 0\nFleet: no readings for d; it reads 0\n"
+                     "Fleet: no readings for e; it reads 0\n"
+                     "Fleet: no readings for 3 more machines; they read 0\n");
+  EXPECT_EQ(lines(), "");
+  for (const std::string& name : watched)
+    fleet.Set(name, {"1", "1"});
+  EXPECT_EQ(lines(), "Fleet: readings for a again\nFleet: readings for b again\n"
+                     "Fleet: readings for c again\nFleet: readings for d again\n"
+                     "Fleet: readings for e again\nFleet: readings for 3 more machines again\n");
+}
+
 TEST(FleetPoller, ReadsOnWhenTheTargetsCannotBeListed)
 {
   using Reply = FakeHttpServer::Reply;
