@@ -67,9 +67,10 @@ bool ReadList(const std::string& path, std::vector<std::string>& names, size_t l
 {
   Descriptor file(OpenForReading(path));
   if (file.value < 0) {
-    if (errno == ENOENT)
+    const int error = errno;
+    if (error == ENOENT)
       return true;
-    LogOnce("the name list " + path + " is ignored: " + OpenFailure(errno));
+    LogOnce("the name list " + path + " is ignored: " + OpenFailure(error));
     return false;
   }
   std::string text;

@@ -40,8 +40,9 @@ std::shared_ptr<const SharedFile> SharedFile::Open(const std::string& path)
     return shared;
   const int descriptor = OpenForReading(path);
   if (descriptor < 0) {
-    if (errno != ENOENT)
-      LogOnce("cannot read " + path + ": " + OpenFailure(errno));
+    const int error = errno;
+    if (error != ENOENT)
+      LogOnce("cannot read " + path + ": " + OpenFailure(error));
     return nullptr;
   }
   auto opened = std::make_shared<const SharedFile>(descriptor);
