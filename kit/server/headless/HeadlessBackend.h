@@ -89,6 +89,10 @@ public:
   // Whether presenting reads the frame later, as a display reading shared
   // memory does: then each present waits for InjectFrameRead.
   void SetReadsLater(bool later);
+  // Whether window threads present what they post themselves, as they do
+  // on the X11 back-end; off unless asked, so that presenting happens on
+  // the display thread.
+  void SetPresentsFromAnyThread(bool fromAnyThread);
   // Whether another program holds the pointer: then GrabPointer fails.
   void SetPointerHeldElsewhere(bool held);
 
@@ -171,6 +175,7 @@ public:
   bool GrabPointer(int32 window) override;
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  bool PresentsFromAnyThread() const override;
   void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
@@ -206,6 +211,8 @@ private:
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
   bool readsLater = false;
+  bool presentsFromAnyThreadAsked = false;
+  bool presentsFromAnyThread = false; // since Open
   bool pointerHeldElsewhere = false;
   int32 pointerHolder = 0;
   BRect screen{0, 0, 1279, 799};

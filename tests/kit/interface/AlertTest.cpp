@@ -35,18 +35,21 @@ TEST_F(AlertTest, SynchronousGoReturnsTheButtonPressed)
     const char* key; // typed, or null to click
     int32 clicked;
     int32 expected;
+    char firstShortcut = B_ESCAPE;
   };
   const Case cases[] = {
       {"click first", nullptr, 0, 0},
       {"click last", nullptr, 2, 2},
       {"escape is the first button's shortcut", "\x1b", -1, 0},
       {"enter presses the default, the last", "\n", -1, 2},
+      // As the close box does.
+      {"escape without a shortcut closes it, choosing nothing", "\x1b", -1, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* alert = new BAlert(c.name, "Something happened.", "Cancel", "Later", "OK");
-    alert->SetShortcut(0, B_ESCAPE);
-    EXPECT_EQ(alert->Shortcut(0), B_ESCAPE);
+    alert->SetShortcut(0, c.firstShortcut);
+    EXPECT_EQ(alert->Shortcut(0), c.firstShortcut);
     const BPoint centre = c.clicked >= 0 ? ButtonCentre(alert, c.clicked) : BPoint();
     std::future<int32> result = std::async(std::launch::async, [alert] { return alert->Go(); });
     const int32 id = ServerWindow(c.name);
