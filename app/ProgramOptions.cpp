@@ -13,7 +13,7 @@ constexpr char helpText[] =
   "in /usr/local/lib/vantler/add-ons and in $XDG_DATA_HOME/vantler/add-ons.\n"
   "\n"
   "  --add-on FILE  load the add-on FILE, and no add-on folder, to try it; may be\n"
-  "                 given more than once\n"
+  "                 given more than once; the saved session is left alone\n"
   "  --fresh        start with the empty window; the saved session stays as it is\n"
   "                 until the program quits and saves the session it then shows\n"
   "  --help         print this text\n"

@@ -4,7 +4,10 @@
 
 #include "TarvoWin.h"
 
-TarvoApp::TarvoApp() : TarvoApp(std::nullopt, SessionStart::Fresh, {}) {}
+TarvoApp::TarvoApp(AddOnPlaces places)
+  : TarvoApp(std::nullopt, SessionStart::Fresh, std::move(places))
+{
+}
 
 TarvoApp::TarvoApp(const SessionFile& sessionFile, SessionStart start, AddOnPlaces places)
   : TarvoApp(std::optional<SessionFile>(sessionFile), start, std::move(places))

@@ -19,8 +19,8 @@ class TarvoApp : public BApplication {
 public:
   // The main window as it is at every start without a session: empty, and
   // nothing saved at quitting; its add-ons from the folder beside the
-  // program file alone.
-  TarvoApp();
+  // program file and places.
+  explicit TarvoApp(AddOnPlaces places = {});
   // The main window keeps its session in sessionFile when it quits, and
   // starts from the one saved there unless start is Fresh; it finds its
   // add-ons in places too.

@@ -63,9 +63,14 @@ int main(int argc, char** argv)
   // Before any thread starts, so that every thread has them blocked.
   (void)quit_on_signals();
   std::cout << "main()" << std::endl;
-  auto* app = new TarvoApp(SessionFile::ForUser(),
-                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
-                           options.Places());
+  // Trying add-ons (--add-on) leaves the saved session alone, neither
+  // restored nor replaced, so that the next ordinary start shows the
+  // user's charts as they were left.
+  const bool tryingAddOns = !options.Places().files.empty();
+  auto* app = tryingAddOns ? new TarvoApp(options.Places())
+                           : new TarvoApp(SessionFile::ForUser(),
+                                          options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
+                                          options.Places());
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

@@ -34,12 +34,12 @@ function(vantler_addon name)
   target_link_libraries(${name} PRIVATE vantler_contract ${ARG_DEPENDS})
 endfunction()
 
-# vantler_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [ENVIRONMENT VAR=value ...])
+# vantler_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [ENVIRONMENT VAR=value ...] [PRESENTS])
 # A GoogleTest program in the tests folder of the build tree, beside the
 # add-on folder the tests load from. Label "threads" marks tests that also
 # run under ThreadSanitizer.
 function(vantler_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PRESENTS" "" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
@@ -63,6 +63,15 @@ function(vantler_test name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${VANTLER_TEST_DIR}"
     PROPERTIES LABELS "${ARG_LABELS}")
+  # PRESENTS: tests whose windows present on the headless display run once
+  # more, all in one process, under ThreadSanitizer, with the window threads
+  # presenting themselves as they do on the X11 back-end.
+  if(ARG_PRESENTS AND VANTLER_SANITIZER STREQUAL "thread")
+    add_test(NAME ${name}.PresentingFromWindowThreads
+      COMMAND ${launcher} VANTLER_TEST_PRESENTS_FROM_WINDOW_THREADS=1 $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY "${VANTLER_TEST_DIR}")
+    set_tests_properties(${name}.PresentingFromWindowThreads PROPERTIES LABELS threads)
+  endif()
 endfunction()
 
 # vantler_benchmark(NAME SOURCES ... DEPENDS ...)

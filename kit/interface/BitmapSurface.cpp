@@ -63,11 +63,13 @@ bool BitmapSurface::Allocate()
 {
   switch (space) {
   case B_RGB32:
-    pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    if (!IsGood(pixels.get()))
+    bytesPerRow = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    memory = PixelMemory(static_cast<std::size_t>(bytesPerRow) * height, PixelMemory::Kind::Private);
+    if (memory.Pixels() == nullptr)
       return false;
-    bytesPerRow = cairo_image_surface_get_stride(pixels.get());
-    return true;
+    pixels.reset(cairo_image_surface_create_for_data(memory.Pixels(), CAIRO_FORMAT_RGB24, width,
+                                                     height, bytesPerRow));
+    return IsGood(pixels.get());
   case B_RGBA32:
     bytesPerRow = width * 4;
     bytes.assign(static_cast<std::size_t>(bytesPerRow) * height, 0);

@@ -18,6 +18,7 @@
 
 #include "Canvas.h"
 #include "InterfaceDefs.h"
+#include "PixelMemory.h"
 #include "Rect.h"
 
 class BView;
@@ -68,7 +69,8 @@ private:
   int32 width;
   int32 height;
   int32 bytesPerRow = 0;
-  CairoSurface pixels;   // B_RGB32 only: the bitmap's own pixels
+  PixelMemory memory;    // B_RGB32 only: the bitmap's own pixels
+  CairoSurface pixels;   // B_RGB32 only: over memory
   std::vector<uint8> bytes;  // B_RGBA32 and B_CMAP8 pixels
   CairoSurface drawing;  // B_RGBA32: premultiplied ARGB32; B_CMAP8: RGB24
   CairoSurface opaqueView;   // B_RGBA32: RGB24 over bytes, alpha ignored

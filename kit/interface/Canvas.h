@@ -3,8 +3,7 @@
 // What a tree of views belongs to and draws on: a window's backing store or
 // a bitmap. Drawing is bracketed so that a canvas whose pixels are not in
 // Cairo's own format can convert them on the way in and out, and a window
-// can record its damage. The other hooks let a window follow its views; a
-// bitmap ignores them.
+// can record its damage and ask for updates; a bitmap ignores those.
 
 #include <memory>
 
@@ -13,7 +12,6 @@
 #include "Painter.h"
 #include "Point.h"
 #include "Rect.h"
-#include "ServerPort.h"
 
 class BView;
 class Region;
@@ -41,23 +39,10 @@ public:
   BRect UpdateArea() const { return updateArea; }
   void SetUpdateArea(const BRect& area) { updateArea = area; }
 
-  // A view joined or is leaving the tree (called for each view of a subtree).
-  virtual void ViewAttached(BView* /*view*/) {}
-  virtual void ViewDetached(BView* /*view*/) {}
   // area (canvas pixels) needs an update.
   virtual void Invalidate(const BRect& /*area*/) {}
   // What was drawn should reach the screen now.
   virtual void Flush() {}
-  // view asks for every pointer event until the buttons are released.
-  virtual void SetMouseTarget(BView* /*view*/) {}
-  // The view that gets the keys.
-  virtual void SetFocus(BView* /*view*/) {}
-  virtual BView* Focus() const { return nullptr; }
-  // Where the canvas's (0, 0) lies on the screen.
-  virtual BPoint ScreenOrigin() const { return B_ORIGIN; }
-  // Drags offer out of the window while its press lasts; a bitmap's views
-  // drag nothing.
-  virtual void StartDrag(DragOffer /*offer*/, DragSaved /*saved*/) {}
 
 protected:
   // The surface to draw area on, its pixels up to date; null when there are none.

@@ -12,15 +12,12 @@
 // thread never waits and only ever reads a finished frame, so it never shows
 // half an update; the window waits only for a copy in progress to end.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <utility>
 
+#include "Guarded.h"
+#include "PixelMemory.h"
 #include "ServerPort.h"
 
 class FrameBuffer {
@@ -29,30 +26,23 @@ public:
   // ended.
   void BeginDrawing()
   {
-    std::unique_lock guard(lock);
-    readingEnded.wait(guard, [this] { return !reading; });
-    unfinished = true;
+    auto use = state.Lock();
+    readingEnded.wait(use.Lock(), [&use] { return !use->reading; });
+    use->unfinished = true;
   }
   // Window side. Marks the frame finished; true when it was not.
-  bool Finish()
-  {
-    std::scoped_lock guard(lock);
-    return std::exchange(unfinished, false);
-  }
+  bool Finish() { return std::exchange(state.Lock()->unfinished, false); }
   // Display thread. True, and the window's side waits until EndReading,
   // when the frame is finished; false at once otherwise.
   bool BeginReading()
   {
-    std::scoped_lock guard(lock);
-    reading = !unfinished;
-    return reading;
+    auto use = state.Lock();
+    use->reading = !use->unfinished;
+    return use->reading;
   }
   void EndReading()
   {
-    {
-      std::scoped_lock guard(lock);
-      reading = false;
-    }
+    state.Lock()->reading = false;
     readingEnded.notify_all();
   }
 
@@ -61,92 +51,40 @@ public:
   // memory runs out.
   bool Resize(int32 newWidth, int32 newHeight)
   {
-    memory = Memory();
+    memory = PixelMemory();
     width = height = 0;
     if (newWidth < 1 || newHeight < 1 || newWidth > WindowSpec::MaxSide ||
         newHeight > WindowSpec::MaxSide)
       return false;
-    memory = Memory(static_cast<std::size_t>(newWidth) * newHeight * 4);
-    if (memory.pixels == nullptr)
+    memory = PixelMemory(static_cast<std::size_t>(newWidth) * newHeight * 4, PixelMemory::Kind::File);
+    if (memory.Pixels() == nullptr)
       return false;
     width = newWidth;
     height = newHeight;
     return true;
   }
 
-  uint8* Pixels() { return memory.pixels; }
+  uint8* Pixels() { return memory.Pixels(); }
   int32 Width() const { return width; }
   int32 Height() const { return height; }
   int32 BytesPerRow() const { return width * 4; }
 
   // The memory file holding the pixels, for the display to map; -1 when the
   // system gave none and the pixels are private memory.
-  int MemoryFile() const { return memory.file; }
+  int MemoryFile() const { return memory.File(); }
   // Names the pixels' memory: another allocation, another id, never 0 for
   // memory that exists.
-  uint64 MemoryId() const { return memory.id; }
+  uint64 MemoryId() const { return memory.Id(); }
 
 private:
-  std::mutex lock; // guards unfinished and reading
-  std::condition_variable readingEnded;
-  bool unfinished = false;
-  bool reading = false;
-  // Zeroed pages, from a memory file when the system has one.
-  struct Memory {
-    Memory() = default;
-    explicit Memory(std::size_t size) : size(size)
-    {
-      file = memfd_create("frame", MFD_CLOEXEC);
-      void* mapped = MAP_FAILED;
-      if (file >= 0 && ftruncate(file, static_cast<off_t>(size)) == 0)
-        mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-      if (mapped == MAP_FAILED) {
-        Forget();
-        mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      }
-      if (mapped == MAP_FAILED)
-        return;
-      pixels = static_cast<uint8*>(mapped);
-      static std::atomic<uint64> lastId{0};
-      id = ++lastId;
-    }
-    Memory(Memory&& other) noexcept { *this = std::move(other); }
-    Memory& operator=(Memory&& other) noexcept
-    {
-      if (this != &other) {
-        Release();
-        pixels = std::exchange(other.pixels, nullptr);
-        size = std::exchange(other.size, 0);
-        file = std::exchange(other.file, -1);
-        id = std::exchange(other.id, 0);
-      }
-      return *this;
-    }
-    ~Memory() { Release(); }
-
-    void Release()
-    {
-      if (pixels != nullptr)
-        munmap(pixels, size);
-      pixels = nullptr;
-      id = 0;
-      Forget();
-    }
-    void Forget()
-    {
-      if (file >= 0)
-        close(file);
-      file = -1;
-    }
-
-    uint8* pixels = nullptr;
-    std::size_t size = 0;
-    int file = -1;
-    uint64 id = 0;
+  struct State {
+    bool unfinished = false;
+    bool reading = false;
   };
-
+  Guarded<State> state;
+  std::condition_variable readingEnded;
   // Owned by the side that has the frame, as above.
-  Memory memory;
+  PixelMemory memory;
   int32 width = 0;
   int32 height = 0;
 };

@@ -11,6 +11,8 @@
 #include "DragOffer.h"
 #include "DrawState.h"
 #include "Region.h"
+#include "ServerPort.h"
+#include "Window.h"
 
 namespace {
 
@@ -104,17 +106,17 @@ void BView::ResizeToPreferred()
 
 void BView::MakeFocus(bool focus)
 {
-  if (canvas == nullptr)
+  if (window == nullptr)
     return;
   if (focus)
-    canvas->SetFocus(this);
+    window->focus = this;
   else if (IsFocus())
-    canvas->SetFocus(nullptr);
+    window->focus = nullptr;
 }
 
 bool BView::IsFocus() const
 {
-  return canvas != nullptr && canvas->Focus() == this;
+  return window != nullptr && window->focus == this;
 }
 
 // The tree.
@@ -198,13 +200,13 @@ bool BView::HasInTree(const BView* view) const
 
 void BView::SetCanvas(Canvas* newCanvas, BWindow* newWindow)
 {
-  if (canvas != nullptr && newCanvas == nullptr)
-    canvas->ViewDetached(this);
+  if (window != nullptr && newCanvas == nullptr)
+    window->DetachView(this);
   canvas = newCanvas;
   window = newWindow;
   clipGeneration = 0;
-  if (canvas != nullptr)
-    canvas->ViewAttached(this);
+  if (window != nullptr)
+    window->AttachView(this);
   for (BView* child : children)
     child->SetCanvas(newCanvas, newWindow);
 }
@@ -373,7 +375,7 @@ BRect BView::ConvertFromParent(BRect rect) const
 
 BPoint BView::ConvertToScreen(BPoint point) const
 {
-  const BPoint screen = canvas != nullptr ? canvas->ScreenOrigin() : B_ORIGIN;
+  const BPoint screen = window != nullptr ? window->Frame().LeftTop() : B_ORIGIN;
   return point + const_cast<BView*>(this)->CanvasOrigin() + screen;
 }
 
@@ -670,8 +672,8 @@ void BView::Sync() const
 
 void BView::SetMouseEventMask(uint32 mask, uint32 /*options*/)
 {
-  if (canvas != nullptr && (mask & B_POINTER_EVENTS) != 0)
-    canvas->SetMouseTarget(this);
+  if (window != nullptr && (mask & B_POINTER_EVENTS) != 0)
+    window->HoldPointer(this);
 }
 
 void BView::DragMessage(BMessage* message, BBitmap* image, drawing_mode mode, BPoint offset,
@@ -680,6 +682,6 @@ void BView::DragMessage(BMessage* message, BBitmap* image, drawing_mode mode, BP
   const std::unique_ptr<BBitmap> owned(image);
   if (message == nullptr || canvas == nullptr || window == nullptr)
     return;
-  canvas->StartDrag(MakeDragOffer(*message, image, mode, offset),
+  window->StartDrag(MakeDragOffer(*message, image, mode, offset),
                     ReplyToCopyTarget(BMessenger(replyTo != nullptr ? replyTo : this)));
 }

@@ -12,6 +12,7 @@
 #include "SystemInfo.h"
 #include "View.h"
 #include "WindowCanvas.h"
+#include "WindowInput.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
   this->frame.right = this->frame.left + static_cast<float>(width - 1);
   this->frame.bottom = this->frame.top + static_cast<float>(height - 1);
   canvas = std::make_unique<WindowCanvas>(this, width, height);
+  input = std::make_unique<WindowInput>(this);
   top = std::make_unique<BView>(Bounds(), "top view", B_FOLLOW_ALL_SIDES, 0);
   // Whatever the views leave uncovered shows the panel grey, never the
   // backing store's initial black.
@@ -81,7 +83,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
                     : popup == Popup::InPlace    ? WindowSpec::Kind::PopupMenu
                     : type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW ? WindowSpec::Kind::Dialog
                                                                            : WindowSpec::Kind::Normal;
-  serverWindow = server_port().CreateWindow(windowSpec, canvas.get());
+  serverWindow = server_port().CreateWindow(windowSpec, input.get());
   canvas->SetServerWindow(serverWindow);
   top->Attach(canvas.get(), this);
 }
@@ -92,7 +94,7 @@ BWindow::~BWindow()
   if (top != nullptr)
     top->Detach();
   top.reset();
-  // No input is delivered to the canvas after this returns.
+  // No input is delivered after this returns.
   server_port().DestroyWindow(serverWindow);
 }
 
@@ -238,8 +240,31 @@ void BWindow::UpdateAndPresent()
   canvas->Present();
 }
 
-void BWindow::ForgetView(BView* view)
+void BWindow::AttachView(BView* view)
 {
+  AddHandler(view);
+  view->SetNextHandler(view->Parent() != nullptr ? static_cast<BHandler*>(view->Parent())
+                                                 : static_cast<BHandler*>(this));
+}
+
+void BWindow::HoldPointer(BView* view)
+{
+  const BMessage* message = CurrentMessage();
+  int32 buttons = 0;
+  if (message == nullptr || message->FindInt32("buttons", &buttons) != B_OK || buttons == 0)
+    return;
+  mouseTarget = view;
+  targetHadPointer = true;
+}
+
+void BWindow::StartDrag(DragOffer offer, DragSaved saved)
+{
+  server_port().StartDrag(serverWindow, std::move(offer), std::move(saved));
+}
+
+void BWindow::DetachView(BView* view)
+{
+  RemoveHandler(view);
   if (focus == view)
     focus = nullptr;
   if (defaultButton == view)

@@ -1,28 +1,25 @@
 #pragma once
 
-// A window's backing store and its link to the display server: what the
-// window's views draw on, the damage they leave, the updates they ask for,
-// and the input the server sends.
+// A window's backing store: what the window's views draw on, the damage
+// they leave, the updates they ask for, and the handing of what changed to
+// the display server.
 //
-// Threads. The drawing side is used with the window locked. The pixels are
-// the window's FrameBuffer, which the display thread shows from: drawing
-// marks the frame unfinished, Present finished. DeliverInput
-// runs on the display thread; it only posts to the window.
+// Threads: used with the window locked. The pixels are the window's
+// FrameBuffer, which the display shows from: drawing marks the frame
+// unfinished, Present finished.
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include <cairo.h>
 
 #include "Canvas.h"
 #include "Damage.h"
 #include "FrameBuffer.h"
-#include "ServerPort.h"
 
 class BWindow;
 
-class WindowCanvas final : public Canvas, public WindowSink {
+class WindowCanvas final : public Canvas {
 public:
   // Asks the window's thread to update: posted when a view is invalidated
   // outside a message, so that the update does not wait for the next one.
@@ -49,18 +46,8 @@ public:
   // to the server.
   void Present();
 
-  void ViewAttached(BView* view) override;
-  void ViewDetached(BView* view) override;
   void Invalidate(const BRect& area) override;
   void Flush() override { Present(); }
-  void SetMouseTarget(BView* view) override;
-  void SetFocus(BView* view) override;
-  BView* Focus() const override;
-  BPoint ScreenOrigin() const override;
-  void StartDrag(DragOffer offer, DragSaved saved) override;
-
-  // Display thread.
-  void DeliverInput(const InputEvent& event) override;
 
 protected:
   cairo_surface_t* PrepareSurface(const Region& area) override;

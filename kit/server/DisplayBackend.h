@@ -8,6 +8,27 @@
 // unless its comment says otherwise; a back-end checks that at each entry.
 // Windows are known by the server's ids; a call for an id the back-end does
 // not know does nothing. Rectangles are in whole pixels, edges included.
+//
+// The locks of the present path, in the one order they are taken (a
+// Guarded value is its own lock): a thread holding one of them takes only
+// locks further down the list, so no two threads can wait for each other.
+//   1. A window's looper lock (BWindow::Lock): its thread draws and posts
+//      frames holding it. The display thread never takes it.
+//   2. DisplayServer::directPresentLock: shared while a window thread
+//      presents what it posted, exclusive while the display opens or closes.
+//   3. DisplayServer::windows: the windows by id.
+//   4. FrameStore::presenting: one present of a window at a time.
+//   5. FrameStore::state: the window's posted frame and damage.
+//   6. FrameBuffer::state: whether the frame is being drawn or read. Drawing
+//      waits under it, with the window's lock held, only for a read that
+//      has begun and never waits for the window.
+//   7. DisplayServer::queuedFrames, then DisplayServer::commandLock: the
+//      frames to present and the commands for the display thread.
+//   8. The back-end's own lock (X11Presenter::presentLock, the headless
+//      back-end's lock). A back-end calls the listener with none of its
+//      locks held.
+// DisplayServer::Window::sink, held while input is delivered, leads only
+// to a window's message queue, which takes none of these.
 
 #include <chrono>
 #include <functional>

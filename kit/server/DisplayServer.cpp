@@ -69,8 +69,7 @@ struct DisplayServer::Window {
   std::atomic<bool> shown{false};
   // Held while the sink is called, so that DestroyWindow waits for a call in
   // progress. Recursive, because a sink may destroy its own window.
-  std::recursive_mutex sinkLock; // guards sink
-  WindowSink* sink;
+  Guarded<WindowSink*, std::recursive_mutex> sink;
   FrameStore frame;
 };
 
@@ -109,9 +108,9 @@ AppServerPort& app_server_port()
 
 std::shared_ptr<DisplayServer::Window> DisplayServer::Find(int32 window)
 {
-  std::scoped_lock lock(registryLock);
-  auto found = windows.find(window);
-  return found == windows.end() ? nullptr : found->second;
+  auto known = windows.Lock();
+  auto found = known->find(window);
+  return found == known->end() ? nullptr : found->second;
 }
 
 int32 DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowSink* sink)
@@ -119,10 +118,7 @@ int32 DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowSink* sink
   int32 id = nextId.fetch_add(1);
   WindowSpec made = windowSpec;
   made.frame = WholeFrame(windowSpec.frame);
-  {
-    std::scoped_lock lock(registryLock);
-    windows.emplace(id, std::make_shared<Window>(made, sink));
-  }
+  windows.Lock()->emplace(id, std::make_shared<Window>(made, sink));
   Submit([this, id, made] {
     BString whyNot;
     if (backend->CreateWindow(id, made, whyNot) != B_OK)
@@ -135,18 +131,15 @@ void DisplayServer::DestroyWindow(int32 window)
 {
   std::shared_ptr<Window> gone;
   {
-    std::scoped_lock lock(registryLock);
-    auto found = windows.find(window);
-    if (found == windows.end())
+    auto known = windows.Lock();
+    auto found = known->find(window);
+    if (found == known->end())
       return;
     gone = std::move(found->second);
-    windows.erase(found);
+    known->erase(found);
   }
   gone->shown = false;
-  {
-    std::scoped_lock lock(gone->sinkLock);
-    gone->sink = nullptr;
-  }
+  *gone->sink.Lock() = nullptr;
   Submit([this, window] {
     router.WindowHidden(window);
     backend->DestroyWindow(window);
@@ -331,17 +324,14 @@ void DisplayServer::Close()
     cursor = CursorChoice();
   }
   commandsRun.notify_all();
-  {
-    std::scoped_lock lock(frameQueueLock);
-    queuedFrames.clear();
-  }
+  queuedFrames.Lock()->clear();
   router.Reset();
   stack.Reset();
   clipboardLost = nullptr;
   // The display reports no more reads; no window may wait for one.
   {
-    std::scoped_lock lock(registryLock);
-    for (auto& [id, window] : windows) {
+    auto known = windows.Lock();
+    for (auto& [id, window] : *known) {
       window->shown = false;
       window->frame.EndRead();
     }
@@ -467,10 +457,7 @@ void DisplayServer::RunCommands()
 
 void DisplayServer::QueueFrame(int32 window)
 {
-  {
-    std::scoped_lock lock(frameQueueLock);
-    queuedFrames.push_back(window);
-  }
+  queuedFrames.Lock()->push_back(window);
   // The display thread presents before it waits again.
   if (!displayThread.IsCurrent())
     WakeBackend();
@@ -478,10 +465,7 @@ void DisplayServer::QueueFrame(int32 window)
 
 void DisplayServer::PresentFrames()
 {
-  {
-    std::scoped_lock lock(frameQueueLock);
-    presenting.swap(queuedFrames);
-  }
+  presenting.swap(*queuedFrames.Lock());
   for (int32 window : presenting) {
     std::shared_ptr<Window> queued = Find(window);
     if (queued == nullptr)
@@ -544,8 +528,8 @@ void DisplayServer::Rescale()
   }
   std::vector<int32> all;
   {
-    std::scoped_lock lock(registryLock);
-    for (const auto& [id, window] : windows)
+    auto known = windows.Lock();
+    for (const auto& [id, window] : *known)
       all.push_back(id);
   }
   InputEvent rescaled;
@@ -579,9 +563,8 @@ void DisplayServer::Deliver(int32 window, const InputEvent& event)
   std::shared_ptr<Window> target = Find(window);
   if (target == nullptr)
     return;
-  std::scoped_lock lock(target->sinkLock);
-  if (target->sink != nullptr)
-    target->sink->DeliverInput(event);
+  if (auto sink = target->sink.Lock(); *sink != nullptr)
+    (*sink)->DeliverInput(event);
 }
 
 void DisplayServer::Dismiss(int32 popup)

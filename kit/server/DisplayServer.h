@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DisplayBackend.h"
+#include "Guarded.h"
 #include "InputRouter.h"
 #include "ThreadCheck.h"
 #include "WindowStack.h"
@@ -118,8 +119,7 @@ private:
   std::atomic<bool> wakeRequested{false};
   std::atomic<float> scale{1};
 
-  std::mutex registryLock; // guards windows
-  std::unordered_map<int32, std::shared_ptr<Window>> windows;
+  Guarded<std::unordered_map<int32, std::shared_ptr<Window>>> windows; // by id
 
   std::mutex commandLock; // guards the fields below, and calls of backend->Wake
   std::condition_variable commandsRun;
@@ -131,8 +131,7 @@ private:
   CursorChoice cursor;
   std::vector<uint32> icon;
 
-  std::mutex frameQueueLock; // guards queuedFrames
-  std::vector<int32> queuedFrames;
+  Guarded<std::vector<int32>> queuedFrames; // to present
 
   // Held shared by window threads presenting what they posted, exclusively
   // while the display opens or closes.

@@ -28,37 +28,36 @@ bool FrameStore::Post(const std::shared_ptr<FrameBuffer>& posted, std::span<cons
 {
   if (posted == nullptr)
     return false;
-  std::scoped_lock guard(lock);
-  if (posted != frame) {
-    frame = posted;
+  auto use = state.Lock();
+  if (posted != use->frame) {
+    use->frame = posted;
     // Whatever size it has, all of it is new.
-    shownWidth = shownHeight = 0;
-    damage.Clear();
-    damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
+    use->shownWidth = use->shownHeight = 0;
+    use->damage.Clear();
+    use->damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
   }
   for (const BRect& rect : dirty)
     if (const BRect added = WholePixels(rect); added.IsValid())
-      damage.Include(added);
-  const bool queue = !queued && !damage.IsEmpty();
-  queued = queued || queue;
+      use->damage.Include(added);
+  const bool queue = !use->queued && !use->damage.IsEmpty();
+  use->queued = use->queued || queue;
   return queue;
 }
 
 bool FrameStore::DamageAll()
 {
-  std::scoped_lock guard(lock);
-  if (frame == nullptr)
+  auto use = state.Lock();
+  if (use->frame == nullptr)
     return false;
-  damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
-  const bool queue = !queued;
-  queued = true;
+  use->damage.Include(BRect(0, 0, WindowSpec::MaxSide - 1, WindowSpec::MaxSide - 1));
+  const bool queue = !use->queued;
+  use->queued = true;
   return queue;
 }
 
 void FrameStore::Hold()
 {
-  std::scoped_lock guard(lock);
-  queued = false;
+  state.Lock()->queued = false;
 }
 
 void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
@@ -66,11 +65,11 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
   std::scoped_lock onePresent(presenting);
   std::shared_ptr<FrameBuffer> source;
   {
-    std::scoped_lock guard(lock);
-    queued = false;
-    if (damage.IsEmpty() || frame == nullptr || beingRead != nullptr)
+    auto use = state.Lock();
+    use->queued = false;
+    if (use->damage.IsEmpty() || use->frame == nullptr || use->beingRead != nullptr)
       return;
-    source = frame;
+    source = use->frame;
   }
   // Never wait on a window: one that is drawing posts again when its
   // update is complete.
@@ -87,16 +86,16 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
   std::size_t count = 0;
   // A frame replaced meanwhile keeps the damage for the new one, which its
   // post has queued.
-  if (std::scoped_lock guard(lock); frame == source) {
-    if (width != shownWidth || height != shownHeight) {
-      damage.Include(bounds);
-      shownWidth = width;
-      shownHeight = height;
+  if (auto use = state.Lock(); use->frame == source) {
+    if (width != use->shownWidth || height != use->shownHeight) {
+      use->damage.Include(bounds);
+      use->shownWidth = width;
+      use->shownHeight = height;
     }
-    for (const BRect& rect : damage.Rects())
+    for (const BRect& rect : use->damage.Rects())
       if (const BRect clipped = rect & bounds; clipped.IsValid())
         shown[count++] = clipped;
-    damage.Clear();
+    use->damage.Clear();
   }
   const std::span<const BRect> rects(shown.data(), count);
   if (count == 0) {
@@ -107,24 +106,21 @@ void FrameStore::PresentTo(DisplayBackend& backend, int32 window)
                        source->MemoryFile(), source->MemoryId()};
   // Marked first: the display may report the end of the read on another
   // thread before Present has returned.
-  {
-    std::scoped_lock guard(lock);
-    beingRead = source;
-  }
+  state.Lock()->beingRead = source;
   if (backend.Present(window, view, rects))
     return;
-  std::scoped_lock guard(lock);
-  if (beingRead == source)
-    std::exchange(beingRead, nullptr)->EndReading();
+  auto use = state.Lock();
+  if (use->beingRead == source)
+    std::exchange(use->beingRead, nullptr)->EndReading();
 }
 
 bool FrameStore::EndRead()
 {
-  std::scoped_lock guard(lock);
-  if (beingRead == nullptr)
+  auto use = state.Lock();
+  if (use->beingRead == nullptr)
     return false;
-  std::exchange(beingRead, nullptr)->EndReading();
-  const bool queue = !queued && !damage.IsEmpty();
-  queued = queued || queue;
+  std::exchange(use->beingRead, nullptr)->EndReading();
+  const bool queue = !use->queued && !use->damage.IsEmpty();
+  use->queued = use->queued || queue;
   return queue;
 }

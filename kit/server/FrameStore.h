@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Damage.h"
+#include "Guarded.h"
 #include "DisplayBackend.h"
 #include "FrameBuffer.h"
 
@@ -45,13 +46,17 @@ public:
   void Hold();
 
 private:
-  std::mutex presenting;  // held through PresentTo
-  std::mutex lock; // guards the fields below, not the frame's pixels
-  std::shared_ptr<FrameBuffer> frame;
-  Damage damage;
-  bool queued = false;
-  int32 shownWidth = 0; // the frame's size when it was last presented
-  int32 shownHeight = 0;
-  // The frame the display is reading, null when none.
-  std::shared_ptr<FrameBuffer> beingRead;
+  // Not the frame's pixels: FrameBuffer keeps who may use those.
+  struct State {
+    std::shared_ptr<FrameBuffer> frame;
+    Damage damage;
+    bool queued = false;
+    int32 shownWidth = 0; // the frame's size when it was last presented
+    int32 shownHeight = 0;
+    // The frame the display is reading, null when none.
+    std::shared_ptr<FrameBuffer> beingRead;
+  };
+
+  std::mutex presenting; // held through PresentTo
+  Guarded<State> state;
 };

@@ -8,7 +8,8 @@
 # against headers of a newer contract version is made too. On a real X
 # server (Xvfb) the installed program finds the two in the user's add-on
 # folder beside its own add-ons and refuses the newer one with its line;
-# with --add-on it loads the files named and nothing else.
+# with --add-on it loads the files named and nothing else, and leaves the
+# saved session alone.
 #   addon_sdk.sh BUILD_DIR SOURCE_DIR PATH/TO/wm_close [EXTRA_CXXFLAGS]
 # EXTRA_CXXFLAGS are the build's sanitizer flags: the archives were built
 # with them. Exit 77 (skipped) after the build checks when Xvfb is not
@@ -126,8 +127,13 @@ done
 Example" ]] || fail "the user's add-ons are not scanned last"
 grep -qxF "$newer" "$work/err" || fail "the newer add-on was not refused"
 
-# Named files alone, and why one is skipped.
+# Named files alone, and why one is skipped; the saved session is neither
+# restored (its chart would be skipped with a line) nor replaced.
+session="$XDG_STATE_HOME/vantler/session"
+printf 'vantler session 1\nsize 900 400\nchart Memory\tMemory used\tMemory\n' >"$session"
+cp "$session" "$work/session-before"
 run_program --add-on "$work/cmake-build/Example" --add-on "$work/Newer" --add-on "$work/Gone"
+cmp -s "$session" "$work/session-before" || fail "--add-on replaced the session: $(cat "$session")"
 [[ $(grep "^Addon " "$work/out") == "Addon Example has 1 sub units " ]] ||
   fail "--add-on scanned $(grep "^Addon " "$work/out" | tr '\n' ' ')"
 [[ $(cat "$work/err") == "$newer

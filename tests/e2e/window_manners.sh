@@ -3,14 +3,14 @@
 # properties a window manager reads, the help alert as a modal dialog of the
 # main window that a click on it brings back, the first click while another
 # client has the focus, an open menu closing when another client takes the
-# focus, a crafted drag message naming no window, the close box, another
-# client destroying the About window and the main window, and the X server
-# going away under a running chart. Then under openbox, when it is
-# installed: the window's place and title, a menu, its close box and a
-# resize by the border.
+# focus or holds the pointer, a crafted drag message naming no window, the
+# close box, another client destroying the About window and the main
+# window, and the X server going away under a running chart. Then under
+# openbox, when it is installed: the window's place and title, a menu, its
+# close box and a resize by the border.
 #   window_manners.sh PATH/TO/Vantler PATH/TO/Tachlet PATH/TO/menu_places
 #                     PATH/TO/wm_close PATH/TO/send_client_message
-#                     PATH/TO/destroy_window
+#                     PATH/TO/destroy_window PATH/TO/grab_pointer
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
@@ -22,11 +22,13 @@ menu_places=$3
 wm_close=$4
 send_client_message=$5
 destroy_window=$6
+grab_pointer=$7
 running=
 holder=
 manager=
 watcher=
-end_on_exit running holder manager watcher
+grabber=
+end_on_exit running holder manager watcher grabber
 
 skip_without Xvfb xdotool xprop xwininfo xmessage xev
 
@@ -136,6 +138,25 @@ menu_open || fail "the File menu did not open again"
 xdotool windowfocus --sync "$other"
 for _ in $(seq 50); do menu_open || break; sleep 0.1; done
 menu_open && fail "the menu stayed open when another program took the focus"
+
+# Nor does it stay open when another client holds the pointer: F10 opens it
+# from the keyboard, the pointer being held.
+xdotool windowfocus --sync "$window"
+xdotool key F10
+for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+menu_open || fail "F10 opened no menu"
+xdotool key Escape
+for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+"$grab_pointer" >"$work/grab" &
+grabber=$!
+for _ in $(seq 50); do grep -q grabbed "$work/grab" && break; sleep 0.1; done
+grep -q grabbed "$work/grab" || fail "the pointer could not be grabbed"
+xdotool key F10
+sleep 1
+menu_open && fail "the menu stayed open without the pointer, which another client holds"
+kill "$grabber"
+wait "$grabber" 2>/dev/null || true
+grabber=
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=

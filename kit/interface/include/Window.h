@@ -11,6 +11,7 @@
 // Quitting. The window's thread deletes the window; see BLooper. Pressing
 // the close box asks QuitRequested.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@
 class BMenuBar;
 class BView;
 class WindowCanvas;
+class WindowInput;
+struct DragOffer;
 
 class BWindow : public BLooper {
 public:
@@ -111,7 +114,7 @@ protected:
   void DeadlineReached() override;
 
 private:
-  friend class WindowCanvas;
+  friend class BView; // keeps the window told of itself, its focus and its drags
 
   BWindow(BRect frame, const char* title, window_type type, uint32 flags, Popup popup);
 
@@ -125,13 +128,23 @@ private:
   void HandleResized(int32 width, int32 height);
   // Draws what is invalid and presents what changed.
   void UpdateAndPresent();
-  void ForgetView(BView* view);
+  // A view joined the window's tree, or is leaving it (each view of a
+  // subtree): it handles the window's messages meanwhile.
+  void AttachView(BView* view);
+  void DetachView(BView* view);
+  // view gets every pointer event until the buttons are released; only
+  // while a press is going on.
+  void HoldPointer(BView* view);
+  // Offers the drag out of the window while the press in it lasts (see
+  // ServerPort::StartDrag).
+  void StartDrag(DragOffer offer, std::function<void(const BString&, const BString&)> saved);
 
   BRect frame;
   BString title;
   window_type type;
   uint32 flags;
   std::unique_ptr<WindowCanvas> canvas;
+  std::unique_ptr<WindowInput> input; // where the server delivers the window's input
   std::unique_ptr<BView> top; // the root of the views
   int32 serverWindow;
   int32 showLevel = 0;

@@ -79,6 +79,18 @@ void HeadlessBackend::SetReadsLater(bool later)
   readsLater = later;
 }
 
+void HeadlessBackend::SetPresentsFromAnyThread(bool fromAnyThread)
+{
+  std::scoped_lock guard(lock);
+  presentsFromAnyThreadAsked = fromAnyThread;
+}
+
+bool HeadlessBackend::PresentsFromAnyThread() const
+{
+  std::scoped_lock guard(lock);
+  return presentsFromAnyThread;
+}
+
 HeadlessBackend::Window* HeadlessBackend::Find(int32 window)
 {
   auto found = windows.find(window);
@@ -366,6 +378,7 @@ status_t HeadlessBackend::Open(BString& whyNot)
     return B_ERROR;
   }
   displayThread.Record();
+  presentsFromAnyThread = presentsFromAnyThreadAsked;
   wakes = 0;
   woken = false;
   heldButtons = 0;
@@ -540,10 +553,11 @@ BRect HeadlessBackend::WindowFrame(int32 window)
 
 bool HeadlessBackend::Present(int32 window, const FrameView& frame, std::span<const BRect> rects)
 {
-  displayThread.Require("Present");
   bool later = false;
   {
     std::scoped_lock guard(lock);
+    if (!presentsFromAnyThread)
+      displayThread.Require("Present");
     Window* known = Find(window);
     if (known == nullptr)
       return false;

@@ -93,6 +93,10 @@ public:
   // display, which then reports the change. Window frames, positions and
   // input here are in device pixels, as on a real display.
   void SetScale(float scale);
+  // Whether window threads present what they post themselves, as they do
+  // on the X11 back-end; off unless asked, so that presenting happens on
+  // the display thread.
+  void SetPresentsFromAnyThread(bool fromAnyThread);
   // Whether another program holds the pointer: then GrabPointer fails.
   void SetPointerHeldElsewhere(bool held);
 
@@ -176,6 +180,7 @@ public:
   bool GrabPointer(int32 window) override;
   BRect WindowFrame(int32 window) override;
   bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects) override;
+  bool PresentsFromAnyThread() const override;
   void SetIcon(std::span<const uint32> icon) override;
   void SetCursor(const CursorBitmap& cursor) override;
   void SetCursor(SystemCursor cursor) override;
@@ -212,6 +217,8 @@ private:
   bool displayAvailable = true;
   bool readsLater = false;
   float scale = 1;
+  bool presentsFromAnyThreadAsked = false;
+  bool presentsFromAnyThread = false; // since Open
   bool pointerHeldElsewhere = false;
   int32 pointerHolder = 0;
   BRect screen{0, 0, 1279, 799};

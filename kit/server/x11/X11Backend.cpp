@@ -16,11 +16,6 @@
 
 namespace {
 
-// While a frame is being read, the longest the display thread sleeps
-// without looking at XCB's queue: another thread's write may have read the
-// completion into it, and the socket then stays quiet.
-constexpr bigtime_t ReadCheckInterval = 50000;
-
 // A visual of 24 bits of 0x00RRGGBB in 32-bit pixels, the frame's layout.
 bool FindVisual(const xcb_setup_t* setup, const xcb_screen_t* screen, xcb_visualid_t& visual,
                 uint8& depth)
@@ -142,10 +137,8 @@ bool X11Backend::SetUp(int screenNumber, BString& whyNot)
     xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
   }
   bool sharedMemory = false;
-  uint8 shmEventBase = 0;
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
   if (shm != nullptr && shm->present && IsLocal(xcb_get_file_descriptor(connection))) {
-    shmEventBase = shm->first_event;
     xcb_shm_query_version_reply_t* version =
         xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
     // Memory files are attached from version 1.2 on.
@@ -159,7 +152,7 @@ bool X11Backend::SetUp(int screenNumber, BString& whyNot)
   cursors.Open(connection, screen, resources);
   clipboard.Open(connection, screen, atoms);
   drag.Open(connection, screen, atoms);
-  events.Open(connection, screen, atoms, shmEventBase);
+  events.Open(connection, screen, atoms);
   xcb_flush(connection);
   return true;
 }
@@ -292,10 +285,10 @@ bool X11Backend::Present(int32 window, const FrameView& frame, std::span<const B
   if (lost)
     return false;
   bool wake = false;
-  const bool later = presenter.Present(window, frame, rects, wake);
+  presenter.Present(window, frame, rects, wake);
   if (wake)
     Wake();
-  return later;
+  return false;
 }
 
 void X11Backend::SetIcon(std::span<const uint32> icon)
@@ -345,12 +338,13 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   displayThread.Require("WaitForEvents");
   if (lost)
     return;
+  presenter.TakeErrors(presentErrors);
+  for (const xcb_generic_error_t& error : presentErrors)
+    events.HandleError(&error);
   xcb_generic_event_t* event = xcb_poll_for_event(connection);
   if (event == nullptr && xcb_connection_has_error(connection) == 0) {
     xcb_flush(connection);
     const bigtime_t now = MonotonicNow();
-    if (presenter.BeingRead())
-      deadline = std::min(deadline, now + ReadCheckInterval);
     deadline = std::min(deadline, drag.Deadline());
     pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFile, POLLIN, 0}};
     timespec timeout = {};

@@ -8,13 +8,13 @@
 // headers.
 //
 // Threads: the display thread makes every call but Wake and Present, and
-// alone reads the connection. Present also comes from window threads, which
-// XCB allows on the one connection: its requests for a window follow the
-// commands the display thread sent for it before, since that thread made
-// the window known to the server before any frame was posted to it.
+// alone reads the connection. Present also comes from window threads; the
+// presenter sends frames over a connection of its own and waits there until
+// the server has read them, so that no frame wakes the display thread.
 
 #include <atomic>
 #include <variant>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -92,6 +92,7 @@ private:
   X11Clipboard clipboard;
   X11DragSource drag;
   X11Presenter presenter{displayThread};
+  std::vector<xcb_generic_error_t> presentErrors; // display thread: the presenter's, being logged
   X11Windows windows{presenter};
-  X11Events events{windows, presenter, keyboard, clipboard, drag};
+  X11Events events{windows, keyboard, clipboard, drag};
 };

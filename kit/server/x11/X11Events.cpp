@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <xcb/shm.h>
 
 namespace {
 
@@ -45,12 +44,11 @@ int32 Modifiers(uint16 state)
 } // namespace
 
 void X11Events::Open(xcb_connection_t* newConnection, const xcb_screen_t* newScreen,
-                     const X11Atoms& newAtoms, uint8 newShmEventBase)
+                     const X11Atoms& newAtoms)
 {
   connection = newConnection;
   screen = newScreen;
   atoms = newAtoms;
-  shmEventBase = newShmEventBase;
   lastInputTime = XCB_CURRENT_TIME;
   heldButtons = 0;
   clicks = 0;
@@ -84,13 +82,7 @@ void X11Events::Handle(const xcb_generic_event_t* event, Listener& listener)
   using Kind = BackendEvent::Kind;
   const uint8 type = event->response_type & 0x7f;
   if (type == 0) {
-    HandleError(reinterpret_cast<const xcb_generic_error_t*>(event), listener);
-    return;
-  }
-  if (shmEventBase != 0 && type == shmEventBase + XCB_SHM_COMPLETION) {
-    const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-    if (const int32 read = presenter.Completed(done->drawable); read != 0)
-      listener.HandleEvent(MakeEvent(Kind::FrameRead, read));
+    HandleError(reinterpret_cast<const xcb_generic_error_t*>(event));
     return;
   }
   if (type == keyboard.EventBase()) {
@@ -194,11 +186,8 @@ void X11Events::Handle(const xcb_generic_event_t* event, Listener& listener)
   }
 }
 
-void X11Events::HandleError(const xcb_generic_error_t* error, Listener& listener)
+void X11Events::HandleError(const xcb_generic_error_t* error)
 {
-  // A put that failed is read no more: its window may draw again.
-  if (const int32 read = presenter.Failed(error->full_sequence); read != 0)
-    listener.HandleEvent(MakeEvent(BackendEvent::Kind::FrameRead, read));
   // Errors about other clients' windows (one that vanished, or one named
   // in a message that was crafted) are theirs.
   const bool aboutResource = error->error_code == XCB_WINDOW || error->error_code == XCB_PIXMAP ||

@@ -16,20 +16,20 @@
 #include "X11Clipboard.h"
 #include "X11DragSource.h"
 #include "X11Keyboard.h"
-#include "X11Presenter.h"
 #include "X11Windows.h"
 
 class X11Events {
 public:
-  X11Events(X11Windows& windows, X11Presenter& presenter, X11Keyboard& keyboard,
-            X11Clipboard& clipboard, X11DragSource& drag)
-      : windows(windows), presenter(presenter), keyboard(keyboard), clipboard(clipboard), drag(drag)
+  X11Events(X11Windows& windows, X11Keyboard& keyboard, X11Clipboard& clipboard,
+            X11DragSource& drag)
+      : windows(windows), keyboard(keyboard), clipboard(clipboard), drag(drag)
   {
   }
 
-  // shmEventBase: the first event code of MIT-SHM, 0 without it.
-  void Open(xcb_connection_t* connection, const xcb_screen_t* screen, const X11Atoms& atoms,
-            uint8 shmEventBase);
+  void Open(xcb_connection_t* connection, const xcb_screen_t* screen, const X11Atoms& atoms);
+  // Logs the first error of each kind, unless it is about another client's
+  // resource; errors are never fatal.
+  void HandleError(const xcb_generic_error_t* error);
   void Close();
 
   void Handle(const xcb_generic_event_t* event, DisplayBackend::Listener& listener);
@@ -44,7 +44,6 @@ public:
 private:
   using Listener = DisplayBackend::Listener;
 
-  void HandleError(const xcb_generic_error_t* error, Listener& listener);
   void HandleButton(const xcb_button_press_event_t* event, bool down, Listener& listener);
   void HandleKey(const xcb_key_press_event_t* event, bool down, Listener& listener);
   void HandleConfigure(const xcb_configure_notify_event_t* event, Listener& listener);
@@ -55,14 +54,12 @@ private:
   using enum X11Atom;
 
   X11Windows& windows;
-  X11Presenter& presenter;
   X11Keyboard& keyboard;
   X11Clipboard& clipboard;
   X11DragSource& drag;
   xcb_connection_t* connection = nullptr;
   const xcb_screen_t* screen = nullptr;
   X11Atoms atoms;
-  uint8 shmEventBase = 0;
 
   // Clicks: the last press, to count double clicks.
   int32 heldButtons = 0;

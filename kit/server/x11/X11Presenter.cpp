@@ -38,6 +38,10 @@ void X11Presenter::Close()
   for (auto& [id, target] : targets)
     DetachSegment(target);
   targets.clear();
+  if (own != nullptr)
+    xcb_disconnect(own);
+  own = nullptr;
+  ownGc = 0;
   connection = nullptr;
 }
 
@@ -49,6 +53,11 @@ void X11Presenter::Add(int32 window, xcb_window_t xid, int32 width, int32 height
     const uint32 noExposures = 0;
     xcb_create_gc(connection, gc, xid, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   }
+  // Requests of two connections keep no order between them: the window
+  // must be known to the server before a frame for it comes over the own
+  // connection. One round trip per window, when it is made.
+  if (sharedMemory)
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   targets[window] = Target{.xid = xid, .width = width, .height = height};
 }
 
@@ -60,6 +69,8 @@ void X11Presenter::Remove(int32 window)
     return;
   DetachSegment(found->second);
   targets.erase(found);
+  if (own != nullptr)
+    xcb_flush(own);
 }
 
 void X11Presenter::Resize(int32 window, int32 width, int32 height)
@@ -71,75 +82,70 @@ void X11Presenter::Resize(int32 window, int32 width, int32 height)
   }
 }
 
-bool X11Presenter::BeingRead()
-{
-  std::scoped_lock guard(presentLock);
-  return std::any_of(targets.begin(), targets.end(),
-                     [](const auto& entry) { return entry.second.readingSequence != 0; });
-}
-
-int32 X11Presenter::Completed(xcb_drawable_t xid)
-{
-  std::scoped_lock guard(presentLock);
-  for (auto& [id, target] : targets) {
-    if (target.xid == xid && target.readingSequence != 0) {
-      target.readingSequence = 0;
-      return id;
-    }
-  }
-  return 0;
-}
-
-int32 X11Presenter::Failed(uint32 sequence)
-{
-  std::scoped_lock guard(presentLock);
-  int32 read = 0;
-  for (auto& [id, target] : targets) {
-    if (target.readingSequence != 0 && target.readingSequence == sequence) {
-      target.readingSequence = 0;
-      read = id;
-    }
-  }
-  return read;
-}
-
-bool X11Presenter::Present(int32 window, const FrameView& frame, std::span<const BRect> rects,
+void X11Presenter::Present(int32 window, const FrameView& frame, std::span<const BRect> rects,
                            bool& wake)
 {
   wake = false;
   std::scoped_lock guard(presentLock);
   auto found = targets.find(window);
   if (found == targets.end())
-    return false;
+    return;
   Target& target = found->second;
-  bool read = false;
-  const bool later = sharedMemory && frame.memoryFile >= 0 && PresentShared(target, frame, rects, read);
-  if (!later) {
-    PresentInPieces(target, frame, rects);
-    read = true;
-  }
+  if (sharedMemory && frame.memoryFile >= 0 && PresentShared(target, frame, rects, wake))
+    return;
+  PresentInPieces(target, frame, rects);
   if (!displayThread.IsCurrent()) {
     xcb_flush(connection);
-    wake = read;
+    wake = true;
   }
-  return later;
+}
+
+bool X11Presenter::Connect(xcb_window_t drawable)
+{
+  if (own != nullptr)
+    return true;
+  own = xcb_connect(nullptr, nullptr);
+  const xcb_query_extension_reply_t* shm =
+      xcb_connection_has_error(own) == 0 ? xcb_get_extension_data(own, &xcb_shm_id) : nullptr;
+  if (shm == nullptr || !shm->present) {
+    xcb_disconnect(own);
+    own = nullptr;
+    sharedMemory = false;
+    return false;
+  }
+  completionEvent = static_cast<uint8>(shm->first_event + XCB_SHM_COMPLETION);
+  ownGc = xcb_generate_id(own);
+  const uint32 noExposures = 0;
+  xcb_create_gc(own, ownGc, drawable, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  return true;
+}
+
+void X11Presenter::TakeErrors(std::vector<xcb_generic_error_t>& taken)
+{
+  taken.clear();
+  // Without taking the lock, which a present holds while the server reads.
+  if (!errorsWaiting.exchange(false))
+    return;
+  std::scoped_lock guard(presentLock);
+  taken.swap(errors);
 }
 
 bool X11Presenter::PresentShared(Target& target, const FrameView& frame,
-                                 std::span<const BRect> rects, bool& read)
+                                 std::span<const BRect> rects, bool& errorsCame)
 {
+  if (!Connect(target.xid))
+    return false;
   if (target.segmentMemory != frame.memoryId) {
-    read = true;
     DetachSegment(target);
     const int file = dup(frame.memoryFile);
     if (file < 0)
       return false;
-    const xcb_shm_seg_t segment = xcb_generate_id(connection);
+    const xcb_shm_seg_t segment = xcb_generate_id(own);
     // Checked once per frame memory: a server that cannot map it (another
     // machine's, a restricted one) gets the rows sent instead from now on.
     // XCB closes the duplicate once it is sent.
     xcb_generic_error_t* error =
-        xcb_request_check(connection, xcb_shm_attach_fd_checked(connection, segment, file, 1));
+        xcb_request_check(own, xcb_shm_attach_fd_checked(own, segment, file, 1));
     if (error != nullptr) {
       std::free(error);
       sharedMemory = false;
@@ -157,19 +163,46 @@ bool X11Presenter::PresentShared(Target& target, const FrameView& frame,
     if (Clip(rects[i], shownWidth, shownHeight, left, top, right, bottom))
       last = i;
   if (last == rects.size())
-    return false;
+    return true;
+  uint32 sequence = 0;
   for (size_t i = 0; i <= last; ++i) {
     if (!Clip(rects[i], shownWidth, shownHeight, left, top, right, bottom))
       continue;
-    const xcb_void_cookie_t put = xcb_shm_put_image(
-        connection, target.xid, gc, static_cast<uint16>(frame.width),
+    sequence = xcb_shm_put_image(
+        own, target.xid, ownGc, static_cast<uint16>(frame.width),
         static_cast<uint16>(frame.height), static_cast<uint16>(left), static_cast<uint16>(top),
         static_cast<uint16>(right - left + 1), static_cast<uint16>(bottom - top + 1),
         static_cast<int16>(left), static_cast<int16>(top), depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-        i == last ? 1 : 0, target.segment, 0);
-    target.readingSequence = put.sequence;
+        i == last ? 1 : 0, target.segment, 0).sequence;
   }
+  errorsCame = WaitForPut(sequence);
   return true;
+}
+
+bool X11Presenter::WaitForPut(uint32 sequence)
+{
+  xcb_flush(own);
+  // Only puts travel here, one present at a time: the completion of the
+  // last, or its error, ends the read. A lost connection ends it too; the
+  // display thread reports the loss.
+  constexpr std::size_t MaxErrors = 16;
+  bool errorsCame = false;
+  while (xcb_generic_event_t* event = xcb_wait_for_event(own)) {
+    const uint8 type = event->response_type & 0x7f;
+    bool done = type == completionEvent;
+    if (type == 0) {
+      const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+      done = error->full_sequence == sequence;
+      if (errors.size() < MaxErrors)
+        errors.push_back(*error);
+      errorsCame = true;
+      errorsWaiting = true;
+    }
+    std::free(event);
+    if (done)
+      break;
+  }
+  return errorsCame;
 }
 
 void X11Presenter::PresentInPieces(Target& target, const FrameView& frame,
@@ -202,8 +235,8 @@ void X11Presenter::PresentInPieces(Target& target, const FrameView& frame,
 
 void X11Presenter::DetachSegment(Target& target)
 {
-  if (target.segment != 0)
-    xcb_shm_detach(connection, target.segment);
+  if (target.segment != 0 && own != nullptr)
+    xcb_shm_detach(own, target.segment);
   target.segment = 0;
   target.segmentMemory = 0;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 // Showing windows' frames on the X server. A frame is shown straight from
-// its memory file, attached to the server as a MIT-SHM segment; where the
-// server cannot map it (a remote display) the damaged rows are sent in
-// pieces instead.
+// its memory file, attached to the server as a MIT-SHM segment, over a
+// connection of the presenter's own: the window thread that presents waits
+// there for the server to finish reading, so the frame is never drawn into
+// while the server reads it, and the display thread, which alone reads the
+// main connection, is not woken by any frame. Where the server cannot map
+// the memory (a remote display) the damaged rows are sent in pieces over
+// the main connection instead.
 //
-// Threads: Present comes from the display thread and from window threads,
-// which XCB allows on the one connection; every other call comes from the
-// display thread. presentLock guards all the state below it and is never
-// held while events are handed on.
+// Threads: Present comes from the display thread and from window threads;
+// every other call comes from the display thread. presentLock guards all
+// the state below it.
 
 #include <atomic>
 #include <mutex>
@@ -38,18 +41,16 @@ public:
   // The window's size on the server changed, or was asked to change.
   void Resize(int32 window, int32 width, int32 height);
 
-  // See DisplayBackend::Present. From another thread than the display
-  // thread, wake is set when XCB may have read events into its queue
-  // meanwhile: the display thread, waiting on the socket, must then look
-  // at the queue again.
-  bool Present(int32 window, const FrameView& frame, std::span<const BRect> rects, bool& wake);
-  // Whether the server still reads a frame presented to any window.
-  bool BeingRead();
-  // The server finished reading the frame of xid (a MIT-SHM completion) or
-  // failed the request of sequence: the window whose frame that freed, 0
-  // for none.
-  int32 Completed(xcb_drawable_t xid);
-  int32 Failed(uint32 sequence);
+  // See DisplayBackend::Present; the server has read the frame when it
+  // returns. From another thread than the display thread, wake is set when
+  // XCB may have read events of the main connection into its queue
+  // meanwhile: the display thread, waiting on the socket, must then look at
+  // the queue again.
+  void Present(int32 window, const FrameView& frame, std::span<const BRect> rects, bool& wake);
+  // The errors the server answered frames with since the last call (a
+  // window destroyed by another client...), for the display thread to
+  // report; Present sets wake when one came.
+  void TakeErrors(std::vector<xcb_generic_error_t>& taken);
 
 private:
   struct Target {
@@ -58,25 +59,36 @@ private:
     int32 height = 0;
     xcb_shm_seg_t segment = 0; // the frame memory attached, 0 for none
     uint64 segmentMemory = 0;  // its FrameBuffer memory id
-    // The last shared-memory put still read by the server, 0 for none.
-    uint32 readingSequence = 0;
   };
 
+  // Connects the presenter's own connection at the first frame; false, and
+  // frames go in pieces from then on, when it cannot.
+  bool Connect(xcb_window_t drawable);
+  // False when the frame must go in pieces instead.
+  // errors: set when the server answered with one.
   bool PresentShared(Target& target, const FrameView& frame, std::span<const BRect> rects,
-                     bool& read);
+                     bool& errors);
+  // Waits on the own connection until the server has done the put of
+  // sequence; true when it answered with errors.
+  bool WaitForPut(uint32 sequence);
   void PresentInPieces(Target& target, const FrameView& frame, std::span<const BRect> rects);
   void DetachSegment(Target& target);
 
   const ThreadCheck& displayThread;
-  xcb_connection_t* connection = nullptr;
+  xcb_connection_t* connection = nullptr; // the display thread's
   uint8 depth = 0;
   uint32 maxRequestBytes = 0;
-  // Whether frames can be attached; cleared for good when the server
-  // cannot map one.
-  std::atomic<bool> sharedMemory{false};
 
   std::mutex presentLock;
+  // Whether frames can be attached; cleared for good when the server
+  // cannot map one or the own connection cannot be made.
+  bool sharedMemory = false;
+  xcb_connection_t* own = nullptr; // frames attached are put over this one
+  uint8 completionEvent = 0;       // on own
+  xcb_gcontext_t ownGc = 0;
+  std::vector<xcb_generic_error_t> errors; // a few, for the display thread
+  std::atomic<bool> errorsWaiting{false};  // errors is not empty
   std::unordered_map<int32, Target> targets;
-  xcb_gcontext_t gc = 0;
+  xcb_gcontext_t gc = 0; // on connection, for pieces
   std::vector<uint8> pieces; // rows of one piece, for the fallback
 };
