@@ -192,7 +192,6 @@ std::optional<std::string> ParseLabelSelector(std::string_view text)
   return matchers;
 }
 
-
 std::string FleetSettingsPath()
 {
   // Relative folders are to be ignored, as the XDG rules say.

@@ -1,7 +1,9 @@
 // The fleet add-on, as the program loads it, against Debian's Prometheus
 // and node exporters on loopback, scraping every second: two exporters
 // over this machine and one over a fake machine of four processors, one
-// of them busy. All three give this machine's host name.
+// of them busy, all three giving this machine's host name; then a server
+// guarded with TLS and a password, asked for the machines a selector
+// matches.
 
 #include <AddOnTesting.h>
 #include <FleetPoller.h>
@@ -191,5 +193,75 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
 
   info.reset();
   later.reset();
+  EXPECT_EQ(unload_add_on(image), B_OK);
+}
+
+TEST(FleetWithPrometheus, SignsInOverTlsAndWatchesTheMachinesTheSelectorMatches)
+{
+  if (const std::string missing = LocalPrometheus::Missing(true); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed (Debian packages prometheus, "
+                 << "prometheus-node-exporter and openssl; ./dev setup installs them)";
+  LocalPrometheus local;
+  const int firstPort = local.StartExporter();
+  const int secondPort = local.StartExporter();
+  ASSERT_TRUE(firstPort != 0 && secondPort != 0) << "an exporter did not start";
+  const std::string password = "s3cr3t pass";
+  ASSERT_TRUE(local.StartServer({{"first", firstPort}, {"second", secondPort}}, "1s",
+                                LocalPrometheus::Guard{"vantler", password}))
+    << "Prometheus did not start";
+  ASSERT_TRUE(local.WaitForSamples(FleetPoller::MemoryQuery(""), 2, 60s));
+
+  const std::string config = local.Folder() + "/config/vantler";
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/password") << password << "\n";
+  std::ofstream(config + "/wrong") << "not it\n";
+  setenv("XDG_CONFIG_HOME", (local.Folder() + "/config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (local.Folder() + "/state").c_str(), 1);
+  const image_id image = load_add_on(FLEET_ADDON);
+  ASSERT_GT(image, 0);
+  const InfoClassFactory factory = FindFactory(image);
+  ASSERT_NE(factory, nullptr);
+
+  const std::string server = "url = " + local.Url() + "\nusername = vantler\n";
+  const std::string authorities = "ca_file = " + local.Certificate() + "\n";
+  struct Case {
+    const char* what;
+    std::string settings;
+    int machines; // a server refusing offers those known for it
+    std::string line; // on standard error
+  } cases[] = {
+    {"narrowed to one", server + "password_file = password\n" + authorities + "match = {instance=\"second\"}",
+     1, ""},
+    {"all", server + "password_file = password\n" + authorities, 2, ""},
+    {"a wrong password", server + "password_file = wrong\n" + authorities, 2, "HTTP status 401"},
+    {"no password", server + authorities, 2, "HTTP status 401"},
+    {"the system's authorities", server + "password_file = password\n", 2, "SSL certificate problem"},
+  };
+  std::vector<std::unique_ptr<MasterTarvoInfo>> made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(config + "/fleet.conf") << c.settings;
+    testing::internal::CaptureStderr();
+    made.emplace_back(factory());
+    KeepTexts(*made.back());
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(made.back()->NumberOfInfos(), 5 + 2 * c.machines) << lines;
+    EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("s3cr3t"), std::string::npos) << lines;
+  }
+  // The narrowed fleet: one machine, named by its host name alone, read
+  // through the guard.
+  MasterTarvoInfo& narrowed = *made.front();
+  utsname host;
+  ASSERT_EQ(uname(&host), 0);
+  EXPECT_EQ(narrowed.Name(5), std::string(host.nodename) + " CPU usage");
+  EXPECT_EQ(narrowed.TopValue(4), 1.0f);
+  (void)narrowed.GetValue(0);
+  EXPECT_TRUE(Within(20s, [&] { return narrowed.GetValue(6) > 0.0f && narrowed.GetValue(2) > 0.0f; }))
+    << narrowed.GetValue(6);
+  EXPECT_NEAR(narrowed.GetValue(6), local.Query(FleetPoller::MemoryQuery(""))->at("second"), 2);
+  EXPECT_EQ(narrowed.GetValue(4), 0.0f);
+
+  made.clear();
   EXPECT_EQ(unload_add_on(image), B_OK);
 }

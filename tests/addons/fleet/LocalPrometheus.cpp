@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -64,6 +65,26 @@ int FreePort()
   return port;
 }
 
+// Starts words, reading nothing and writing to log; its id, 0 when it did
+// not start.
+pid_t Spawn(std::vector<std::string> words, const std::string& log)
+{
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = 0;
+  const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return status == 0 ? pid : 0;
+}
+
 bool Running(pid_t pid)
 {
   return waitpid(pid, nullptr, WNOHANG) == 0;
@@ -85,9 +106,12 @@ void End(pid_t pid)
 
 } // namespace
 
-std::string LocalPrometheus::Missing()
+std::string LocalPrometheus::Missing(bool guarded)
 {
-  for (const char* program : {server, exporter}) {
+  std::vector<const char*> programs = {server, exporter};
+  if (guarded)
+    programs.push_back("openssl");
+  for (const char* program : programs) {
     if (FindProgram(program).empty())
       return program;
   }
@@ -107,8 +131,42 @@ LocalPrometheus::~LocalPrometheus()
   std::filesystem::remove_all(folder);
 }
 
+FleetSettings LocalPrometheus::ServerAt(int port) const
+{
+  FleetSettings settings = SettingsFor((guard ? "https" : "http") + std::string("://127.0.0.1:")
+                                       + std::to_string(port));
+  if (guard) {
+    settings.username = guard->username;
+    settings.password = guard->password;
+    settings.caFile = Certificate();
+  }
+  return settings;
+}
+
+bool LocalPrometheus::WriteGuard(const Guard& guard) const
+{
+  const std::string key = folder + "/server.key";
+  const std::vector<std::string> words = {FindProgram("openssl"), "req", "-x509", "-newkey", "rsa:2048",
+                                    "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                    "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out",
+                                    Certificate()};
+  const pid_t pid = Spawn(words, folder + "/openssl.log");
+  int status = 0;
+  if (pid == 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return false;
+  // The server keeps bcrypt hashes of its users' passwords.
+  const char* salt = crypt_gensalt("$2b$", 5, nullptr, 0);
+  const char* hash = salt != nullptr ? crypt(guard.password.c_str(), salt) : nullptr;
+  if (hash == nullptr || hash[0] == '*')
+    return false;
+  std::ofstream(folder + "/web.yml") << "tls_server_config:\n  cert_file: " << Certificate()
+                                     << "\n  key_file: " << key << "\nbasic_auth_users:\n  "
+                                     << guard.username << ": '" << hash << "'\n";
+  return true;
+}
+
 int LocalPrometheus::Start(std::vector<std::string> arguments, const std::string& log,
-                           const std::string& path)
+                           const std::string& path, bool server)
 {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = FreePort();
@@ -119,24 +177,13 @@ int LocalPrometheus::Start(std::vector<std::string> arguments, const std::string
       if (const size_t at = word.find("{port}"); at != std::string::npos)
         word.replace(at, 6, std::to_string(port));
     }
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/" + log).c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0)
+    const pid_t pid = Spawn(words, folder + "/" + log);
+    if (pid == 0)
       return 0;
     // Answering on the port while still running: had another program
     // taken the port, this one would have ended.
-    PrometheusClient client(SettingsFor("http://127.0.0.1:" + std::to_string(port)));
+    PrometheusClient client(server ? ServerAt(port)
+                                   : SettingsFor("http://127.0.0.1:" + std::to_string(port)));
     for (const Clock::time_point end = Clock::now() + 20s; Clock::now() < end && Running(pid);) {
       if (client.Get(path).outcome == HttpReply::Outcome::Answered) {
         std::this_thread::sleep_for(100ms);
@@ -156,9 +203,8 @@ int LocalPrometheus::StartExporter(const std::string& procfs, const std::string&
 {
   return Start({FindProgram(exporter), "--web.listen-address=127.0.0.1:{port}",
                 "--collector.disable-defaults", "--collector.cpu", "--collector.meminfo",
-                "--collector.uname",
-                "--path.procfs=" + procfs, "--path.sysfs=" + sysfs, "--log.level=warn"},
-               "exporters.log", "/metrics");
+                "--collector.uname", "--path.procfs=" + procfs, "--path.sysfs=" + sysfs, "--log.level=warn"},
+               "exporters.log", "/metrics", false);
 }
 
 void LocalPrometheus::StopExporter(int port)
@@ -170,8 +216,12 @@ void LocalPrometheus::StopExporter(int port)
   processes.erase(process);
 }
 
-bool LocalPrometheus::StartServer(const std::vector<Target>& targets, const std::string& interval)
+bool LocalPrometheus::StartServer(const std::vector<Target>& targets, const std::string& interval,
+                                  const std::optional<Guard>& guarded)
 {
+  guard = guarded;
+  if (guard && !WriteGuard(*guard))
+    return false;
   std::ofstream config(folder + "/prometheus.yml");
   config << "global:\n  scrape_interval: " << interval << "\n  scrape_timeout: " << interval
          << "\nscrape_configs:\n";
@@ -185,16 +235,18 @@ bool LocalPrometheus::StartServer(const std::vector<Target>& targets, const std:
              << target->instance << "'}\n";
   }
   config.close();
-  serverPort = Start({FindProgram(server), "--config.file=" + folder + "/prometheus.yml",
-                      "--storage.tsdb.path=" + folder + "/data",
-                      "--web.listen-address=127.0.0.1:{port}", "--log.level=warn"},
-                     "prometheus.log", "/-/ready");
+  std::vector<std::string> arguments = {FindProgram(server), "--config.file=" + folder + "/prometheus.yml",
+                                        "--storage.tsdb.path=" + folder + "/data",
+                                        "--web.listen-address=127.0.0.1:{port}", "--log.level=warn"};
+  if (guard)
+    arguments.push_back("--web.config.file=" + folder + "/web.yml");
+  serverPort = Start(arguments, "prometheus.log", "/-/ready", true);
   return serverPort != 0;
 }
 
 std::optional<std::map<std::string, double>> LocalPrometheus::Query(const std::string& promql) const
 {
-  PrometheusClient client(SettingsFor(Url()));
+  PrometheusClient client(Server());
   const HttpReply reply = client.Query(promql);
   if (reply.outcome != HttpReply::Outcome::Answered)
     return std::nullopt;

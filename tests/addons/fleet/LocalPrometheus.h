@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <FleetSettings.h>
 #include <QueryReply.h>
 
 class LocalPrometheus {
@@ -23,8 +24,16 @@ public:
     std::string job = "node";
   };
 
-  // Empty when both programs are installed; else which one is not.
-  static std::string Missing();
+  // A user the server asks to sign in, over TLS with a certificate of its
+  // own for 127.0.0.1.
+  struct Guard {
+    std::string username;
+    std::string password;
+  };
+
+  // Empty when both programs (and, to guard a server, openssl) are
+  // installed; else which one is not.
+  static std::string Missing(bool guarded = false);
 
   LocalPrometheus();
   ~LocalPrometheus();
@@ -41,10 +50,16 @@ public:
   // Ends the exporter on port and waits for it.
   void StopExporter(int port);
 
-  // The server, scraping targets every interval; false when it would not
-  // start. Waits until it is ready, not for its first scrapes.
-  bool StartServer(const std::vector<Target>& targets, const std::string& interval = "1s");
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(serverPort); }
+  // The server, scraping targets every interval, guarded when guard is
+  // given; false when it would not start. Waits until it is ready, not for
+  // its first scrapes.
+  bool StartServer(const std::vector<Target>& targets, const std::string& interval = "1s",
+                   const std::optional<Guard>& guard = std::nullopt);
+  std::string Url() const { return ServerAt(serverPort).url; }
+  // The settings that reach the server, signed in where it is guarded.
+  FleetSettings Server() const { return ServerAt(serverPort); }
+  // The certificate of a guarded server, which is its own authority.
+  std::string Certificate() const { return folder + "/server.crt"; }
 
   // The samples of promql by instance, evaluated now; nullopt when the
   // server did not answer.
@@ -57,9 +72,15 @@ private:
   // Starts arguments with its output in log, on a free port that
   // arguments name as "{port}", and waits for path to answer there; the
   // port, or 0 after a few tries.
-  int Start(std::vector<std::string> arguments, const std::string& log, const std::string& path);
+  int Start(std::vector<std::string> arguments, const std::string& log, const std::string& path,
+            bool server);
+  FleetSettings ServerAt(int port) const;
+  // Writes the certificate, its key and the web settings that guard the
+  // server; false when openssl fails.
+  bool WriteGuard(const Guard& guard) const;
 
   std::string folder;
   std::map<int, pid_t> processes; // by port
   int serverPort = 0;
+  std::optional<Guard> guard;
 };
