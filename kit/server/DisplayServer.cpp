@@ -506,10 +506,8 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
 void DisplayServer::Rescale()
 {
   scale = backend->Scale();
-  {
-    std::scoped_lock lock(commandLock);
-    screenFrame = backend->ScreenFrame();
-  }
+  const BRect screen = backend->ScreenFrame();
+  control.Lock()->screenFrame = screen;
   std::vector<int32> all;
   {
     auto known = windows.Lock();
