@@ -10,7 +10,10 @@
 #     pixels: the program's and the X server's processor time as multiples
 #     of the reader's, each over REPEATS spans of SECONDS;
 #   - the program's peak resident memory with four charts in the default
-#     window and at 2560 by 1440 pixels, and with fifteen at 1400 by 600.
+#     window and at 2560 by 1440 pixels, and with fifteen at 1400 by 600;
+#   - the four processor charts again on a desktop of twice the scale
+#     (VANTLER_SCALE=2: four times the device pixels), the program's time
+#     against the 1x run's.
 # Every chart is chosen through the menus, and the run fails unless the
 # program added exactly the charts chosen.
 # Figures are medians, with the smallest and largest in brackets.
@@ -212,11 +215,37 @@ measure wide
 peak_wide=$(peak_mb)
 close_box "$window"
 
+export VANTLER_SCALE=2
+desktop_scale=2
+start
+window=$(window_id)
+sleep 0.5
+shown=()
+add_charts 4
+charts_double=${#shown[@]}
+xdotool mousemove 2590 1490
+sleep 2
+measure double
+close_box "$window"
+unset VANTLER_SCALE desktop_scale
+
 echo "Vantler with every add-on of $build under Xvfb, $repeats spans of $seconds s each:"
 report default "$charts_default processor charts in the default window (701 by 301)"
 printf "  peak resident:  %s MB\n" "$peak_default"
 printf "  peak resident at 2560 by 1440: %s MB\n" "$peak_large"
 report wide "$charts_wide charts at 1400 by 600"
 printf "  peak resident:  %s MB (the highest since the start)\n" "$peak_wide"
+report double "$charts_double processor charts in the default window at twice the scale (1402 by 602)"
+# The medians' ratio, and the smallest and largest the spans allow.
+printf "  program at 2x:  %s times its time at 1x\n" "$(awk '
+    NR == FNR { one[FNR] = $1 / $3; n1 = FNR; next }
+    { two[FNR] = $1 / $3; n2 = FNR }
+    END {
+      for (i = 1; i <= n1; i++) for (j = i + 1; j <= n1; j++) if (one[j] < one[i]) { t = one[i]; one[i] = one[j]; one[j] = t }
+      for (i = 1; i <= n2; i++) for (j = i + 1; j <= n2; j++) if (two[j] < two[i]) { t = two[i]; two[i] = two[j]; two[j] = t }
+      m1 = n1 % 2 ? one[(n1 + 1) / 2] : (one[n1 / 2] + one[n1 / 2 + 1]) / 2
+      m2 = n2 % 2 ? two[(n2 + 1) / 2] : (two[n2 / 2] + two[n2 / 2 + 1]) / 2
+      printf "%.2f (%.2f to %.2f)", m2 / m1, two[1] / one[n1], two[n2] / one[1]
+    }' "$work/default" "$work/double")"
 printf "on screen:        %s ms from exec to MapNotify\n" "$(spread %.1f <"$work/mapped")"
 printf "closing:          %s ms from the close box to the process gone\n" "$(spread %.1f <"$work/closed")"

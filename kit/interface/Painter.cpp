@@ -154,6 +154,8 @@ Painter::Painter(cairo_surface_t* target)
     : cr(cairo_create(target)),
       opaqueTarget(cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24)
 {
+  double scaleY = 1;
+  cairo_surface_get_device_scale(target, &scale, &scaleY);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -173,11 +175,41 @@ void Painter::SetClip(BPoint newOrigin, const Region& clip)
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  for (const BRect& r : clip.Rects())
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  for (const BRect& r : clip.Rects()) {
+    const double left = Snapped(r.left), top = Snapped(r.top);
+    cairo_rectangle(cr, left, top, Snapped(r.right + 1) - left, Snapped(r.bottom + 1) - top);
+  }
   cairo_clip(cr);
   // Pixel (x, y) of the view has its centre at (x, y).
   cairo_translate(cr, origin.x + 0.5, origin.y + 0.5);
+}
+
+double Painter::Snapped(double surface) const
+{
+  if (scale == 1)
+    return surface;
+  // The nearest device pixel edge, a tie going up and left, as a fill
+  // without anti-aliasing picks pixel centres at a scale of 1.
+  return std::ceil(surface * scale - 0.5) / scale;
+}
+
+double Painter::SnappedX(double x) const
+{
+  const double shift = origin.x + 0.5;
+  return Snapped(x + shift) - shift;
+}
+
+double Painter::SnappedY(double y) const
+{
+  const double shift = origin.y + 0.5;
+  return Snapped(y + shift) - shift;
+}
+
+void Painter::AddRectangle(double left, double top, double right, double bottom)
+{
+  left = SnappedX(left);
+  top = SnappedY(top);
+  cairo_rectangle(cr, left, top, SnappedX(right) - left, SnappedY(bottom) - top);
 }
 
 BRect Painter::Touched(double left, double top, double right, double bottom) const
@@ -256,7 +288,7 @@ BRect Painter::FillRect(const BRect& rect, const DrawState& state, const pattern
   const double left = Limit(rect.left) - 0.5, top = Limit(rect.top) - 0.5;
   const double right = Limit(rect.right) + 0.5, bottom = Limit(rect.bottom) + 0.5;
   cairo_new_path(cr);
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  AddRectangle(left, top, right, bottom);
   cairo_fill(cr);
   return Touched(left, top, right, bottom);
 }
@@ -286,10 +318,10 @@ BRect Painter::StrokeRect(const BRect& rect, const DrawState& state, const patte
   const double left = Limit(rect.left) - 0.5, top = Limit(rect.top) - 0.5;
   const double right = Limit(rect.right) + 0.5, bottom = Limit(rect.bottom) + 0.5;
   cairo_new_path(cr);
-  cairo_rectangle(cr, left, top, right - left, 1);
-  cairo_rectangle(cr, left, bottom - 1, right - left, 1);
-  cairo_rectangle(cr, left, top + 1, 1, bottom - top - 2);
-  cairo_rectangle(cr, right - 1, top + 1, 1, bottom - top - 2);
+  AddRectangle(left, top, right, top + 1);
+  AddRectangle(left, bottom - 1, right, bottom);
+  AddRectangle(left, top + 1, left + 1, bottom - 1);
+  AddRectangle(right - 1, top + 1, right, bottom - 1);
   cairo_fill(cr);
   return Touched(left, top, right, bottom);
 }
@@ -305,6 +337,13 @@ BRect Painter::StrokeLine(BPoint from, BPoint to, const DrawState& state, const 
                           from.y - half + width - 1),
                     state, fill);
   }
+  // Across or down a whole number of pixels in one pixel's width: the pixels
+  // between, which at a device scale snap like a rectangle's.
+  if (scale != 1 && width == 1 && (from.x == to.x || from.y == to.y) && IsWhole(from.x) &&
+      IsWhole(from.y) && IsWhole(to.x) && IsWhole(to.y))
+    return FillRect(BRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                          std::max(from.y, to.y)),
+                    state, fill);
   if (!UseFill(state, fill))
     return BRect();
   cairo_new_path(cr);
@@ -393,7 +432,7 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   } else {
     cairo_new_path(cr);
     for (const Span& span : spans)
-      cairo_rectangle(cr, span.from - 0.5, span.y - 0.5, span.to - span.from + 1, 1);
+      AddRectangle(span.from - 0.5, span.y - 0.5, span.to + 0.5, span.y + 0.5);
     cairo_fill(cr);
   }
   return touched.OffsetByCopy(origin.x, origin.y) & clipFrame;
@@ -545,6 +584,8 @@ BRect Painter::FillNarrow(double firstRow, double lastRow, double firstColumn, d
 
 bool Painter::StoredPixel(const DrawState& state, const pattern& fill, uint32* pixel) const
 {
+  if (scale != 1)
+    return false;
   if (!IsUniform(fill, 0xff) && !IsUniform(fill, 0x00))
     return false;
   rgb_color color = IsUniform(fill, 0xff) ? state.highColor : state.lowColor;
@@ -745,7 +786,7 @@ BRect Painter::DrawBitmap(BitmapSurface& bitmap, const BRect& source, const BRec
 
   cairo_save(cr);
   cairo_new_path(cr);
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  AddRectangle(left, top, right, bottom);
   cairo_clip(cr);
   cairo_set_source(cr, image);
   cairo_paint_with_alpha(cr, alpha);
@@ -759,7 +800,9 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
 {
   // Cairo copies an opaque surface's words onto an opaque one unchanged
   // whatever the operator, the fourth byte included, when every pixel
-  // centre meets a source pixel centre; anything else it composites.
+  // centre meets a source pixel centre; anything else it composites. At a
+  // device scale each device pixel takes the source pixel nearest to it, as
+  // Cairo's nearest filter picks it, with the edges snapped.
   cairo_surface_t* target = cairo_get_target(cr);
   if (!opaqueTarget || pixels == target ||
       cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24)
@@ -789,25 +832,52 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
                        .OffsetByCopy(origin.x, origin.y);
   const auto dx = static_cast<int32>(sourceX - (destinationLeft + origin.x));
   const auto dy = static_cast<int32>(sourceY - (destinationTop + origin.y));
-  const BRect surface(0, 0, cairo_image_surface_get_width(target) - 1,
-                      cairo_image_surface_get_height(target) - 1);
+  // The device's pixels: as many as the scale gives the surface's.
+  const int targetWidth = cairo_image_surface_get_width(target);
+  const int targetHeight = cairo_image_surface_get_height(target);
   cairo_surface_flush(pixels);
   cairo_surface_flush(target);
   const uint8* from = cairo_image_surface_get_data(pixels);
   const int fromStride = cairo_image_surface_get_stride(pixels);
   uint8* to = cairo_image_surface_get_data(target);
   const int toStride = cairo_image_surface_get_stride(target);
+  // A device edge for a surface pixel edge, as Snapped picks it.
+  const auto edge = [this](double surface) {
+    return static_cast<int32>(std::ceil(surface * scale - 0.5));
+  };
   BRect written;
   for (const BRect& clipRect : clipRects) {
-    const BRect r = clipRect & area & surface;
+    const BRect r = clipRect & area;
     if (!r.IsValid())
       continue;
-    const auto x = static_cast<int32>(r.left), width = static_cast<int32>(r.right - r.left) + 1;
-    for (auto y = static_cast<int32>(r.top); y <= static_cast<int32>(r.bottom); ++y)
-      std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + x * 4,
-                  from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (x + dx) * 4,
-                  static_cast<std::size_t>(width) * 4);
-    written = written | r;
+    const int32 left = std::max(0, edge(r.left)), right = std::min(targetWidth, edge(r.right + 1));
+    const int32 top = std::max(0, edge(r.top)), bottom = std::min(targetHeight, edge(r.bottom + 1));
+    if (left >= right || top >= bottom)
+      continue;
+    if (scale == 1) {
+      for (int32 y = top; y < bottom; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + left * 4,
+                    from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (left + dx) * 4,
+                    static_cast<std::size_t>(right - left) * 4);
+    } else {
+      // Each device pixel shows the bitmap pixel under its centre; a device
+      // row that shows the same bitmap row as the one above is its copy.
+      int32 shownRow = -1;
+      for (int32 y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        const auto sourceRow = static_cast<int32>((y + 0.5) / scale);
+        if (sourceRow == shownRow) {
+          std::memcpy(row + left, row - toStride / 4 + left, static_cast<std::size_t>(right - left) * 4);
+          continue;
+        }
+        shownRow = sourceRow;
+        const auto* source =
+          reinterpret_cast<const uint32*>(from + static_cast<std::ptrdiff_t>(sourceRow + dy) * fromStride);
+        for (int32 x = left; x < right; ++x)
+          row[x] = source[static_cast<int32>((x + 0.5) / scale) + dx];
+      }
+    }
+    written = written | BRect(left, top, right - 1, bottom - 1);
   }
   if (written.IsValid())
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(written.left),

@@ -7,6 +7,13 @@
 // in surface pixels and returns the surface pixels it may have changed
 // (invalid when none). One thread at a time: the thread that holds the
 // window or bitmap lock.
+//
+// A surface with a device scale (a window's frame on a scaled desktop) has
+// that many device pixels per surface pixel: the kit's coordinates stay
+// logical, the edges of rectangles, clips and lines across or down snap to
+// whole device pixels, so that neighbours meet without a seam or a gap, and
+// text and bitmaps are drawn at the device's resolution, a bitmap's pixels
+// each taking the device pixels nearest to it.
 
 #include <vector>
 
@@ -48,6 +55,15 @@ public:
                    const DrawState& state);
 
 private:
+  // The device pixel edge nearest to a surface coordinate, in surface
+  // coordinates; the same coordinate at a scale of 1.
+  double Snapped(double surface) const;
+  // The same for a coordinate of the view being drawn (its pixel centres at
+  // whole numbers).
+  double SnappedX(double x) const;
+  double SnappedY(double y) const;
+  // Adds the rectangle between the view coordinates given, its edges snapped.
+  void AddRectangle(double left, double top, double right, double bottom);
   // Copy mode's text, laid out from (x, y): the pixels the glyphs touch
   // (within box, surface pixels) take the low colour, then the glyphs are
   // blended onto it in the high colour.
@@ -76,6 +92,7 @@ private:
 
   cairo_t* cr;
   bool opaqueTarget;
+  double scale = 1; // device pixels per surface pixel
   // Scratch for FillPolygon, kept so that a fill does not allocate.
   struct Edge {
     double top, bottom; // top < bottom

@@ -10,6 +10,8 @@
 // window that is gone does nothing. A window's sink is called on the display
 // thread only.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <span>
@@ -38,6 +40,7 @@ struct InputEvent {
     CloseRequested, // its close box was pressed, or another program destroyed it
     Activated,      // it gained (active) or lost the keyboard focus; a popup losing it closes
     MouseWheel,     // the wheel turned over it: wheelX, wheelY, where, screenWhere
+    Rescaled,       // the desktop's scale changed: its frame wants the new one (Scale)
   };
 
   // Bits of buttons, the values of the kit's public mouse button constants.
@@ -135,6 +138,24 @@ struct DragOffer {
 // directory (an absolute path). Display thread; must not block.
 using DragSaved = std::function<void(const BString& directory, const BString& name)>;
 
+// A frame's pixel count for a window's logical count at the scale: the
+// nearest whole number, 1 to WindowSpec::MaxSide.
+inline int32 FrameSide(int32 logical, float scale)
+{
+  const double pixels = std::round(static_cast<double>(logical) * scale);
+  return static_cast<int32>(std::clamp(pixels, 1.0, static_cast<double>(WindowSpec::MaxSide)));
+}
+
+// The frame pixels a rectangle of logical pixels (edges included) touches at
+// the scale; invalid for an invalid one.
+inline BRect DeviceRect(const BRect& logical, float scale)
+{
+  if (!logical.IsValid() || scale == 1)
+    return logical;
+  return BRect(std::floor(logical.left * scale), std::floor(logical.top * scale),
+               std::ceil((logical.right + 1) * scale) - 1, std::ceil((logical.bottom + 1) * scale) - 1);
+}
+
 class FrameBuffer;
 
 // Where a window's input goes.
@@ -186,6 +207,11 @@ public:
   // The screen in screen coordinates, edges included, as it was when the
   // display opened; invalid before that.
   virtual BRect ScreenFrame() = 0;
+  // Device pixels per logical pixel: every geometry of this port is in
+  // logical pixels but a frame's, which is the window's logical size times
+  // this, rounded to whole pixels (see FrameSide). 1 before the display
+  // opens; windows hear Rescaled when it changes.
+  virtual float Scale() = 0;
 
   // Drags offer out of the window while the press that is going on in it
   // lasts: the image follows the pointer until the buttons are released or

@@ -282,6 +282,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
     case WindowCanvas::UpdateMessage:
       UpdateAndPresent();
       return;
+    case WindowCanvas::RescaleMessage:
+      canvas->Rescale();
+      UpdateAndPresent();
+      return;
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
     case B_MOUSE_MOVED:

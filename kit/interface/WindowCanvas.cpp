@@ -22,23 +22,35 @@ void WindowCanvas::Resize(int32 newWidth, int32 newHeight)
 {
   newWidth = std::max(1, std::min(newWidth, WindowSpec::MaxSide));
   newHeight = std::max(1, std::min(newHeight, WindowSpec::MaxSide));
-  if (backing != nullptr && newWidth == width && newHeight == height)
+  const float newScale = server_port().Scale();
+  if (backing != nullptr && newWidth == width && newHeight == height && newScale == scale)
     return;
   ForgetSurface();
   backing.reset();
+  scale = newScale;
   // Black, and so unfinished, until the window has drawn it again.
   frame->BeginDrawing();
-  if (frame->Resize(newWidth, newHeight) &&
-      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, newWidth) == frame->BytesPerRow())
+  const int32 deviceWidth = FrameSide(newWidth, scale), deviceHeight = FrameSide(newHeight, scale);
+  if (frame->Resize(deviceWidth, deviceHeight) &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, deviceWidth) == frame->BytesPerRow())
     backing.reset(cairo_image_surface_create_for_data(frame->Pixels(), CAIRO_FORMAT_RGB24,
-                                                      newWidth, newHeight, frame->BytesPerRow()));
+                                                      deviceWidth, deviceHeight,
+                                                      frame->BytesPerRow()));
   width = newWidth;
   height = newHeight;
   if (backing != nullptr && cairo_surface_status(backing.get()) != CAIRO_STATUS_SUCCESS)
     backing.reset();
+  // The kit draws in the window's pixels, the frame holds the device's.
+  if (backing != nullptr)
+    cairo_surface_set_device_scale(backing.get(), scale, scale);
   dirty.Clear();
   invalid = BRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   TreeChanged();
+}
+
+void WindowCanvas::Rescale()
+{
+  Resize(width, height);
 }
 
 cairo_surface_t* WindowCanvas::PrepareSurface(const Region&)
@@ -52,7 +64,7 @@ cairo_surface_t* WindowCanvas::PrepareSurface(const Region&)
 void WindowCanvas::SurfaceChanged(const BRect& changed)
 {
   if (changed.IsValid())
-    dirty.Include(changed);
+    dirty.Include(DeviceRect(changed, scale));
 }
 
 BRect WindowCanvas::TakeInvalid()

@@ -24,6 +24,8 @@ public:
   // Asks the window's thread to update: posted when a view is invalidated
   // outside a message, so that the update does not wait for the next one.
   static constexpr uint32 UpdateMessage = 'iupd';
+  // Asks the window's thread to take the desktop's new scale.
+  static constexpr uint32 RescaleMessage = 'iscl';
 
   // A backing store of width by height pixels.
   WindowCanvas(BWindow* window, int32 width, int32 height);
@@ -32,6 +34,9 @@ public:
   void SetServerWindow(int32 id) { serverWindow = id; }
   // Pixel counts; the whole window becomes invalid.
   void Resize(int32 width, int32 height);
+  // Takes the server's scale: the frame's device pixels follow it, and the
+  // whole window becomes invalid when they change.
+  void Rescale();
   int32 Width() const { return width; }
   int32 Height() const { return height; }
 
@@ -57,10 +62,11 @@ private:
   int32 serverWindow = 0;
   int32 width;
   int32 height;
+  float scale = 1; // the frame's device pixels per canvas pixel
   const std::shared_ptr<FrameBuffer> frame = std::make_shared<FrameBuffer>();
   // Over frame's pixels (RGB24, width by height); null when it has none.
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> backing;
-  Damage dirty;  // drawn since the last present
+  Damage dirty;  // drawn since the last present, in frame pixels
   BRect invalid; // to be updated
   std::atomic<bool> updatePosted{false}; // an update message waits in the queue
 };

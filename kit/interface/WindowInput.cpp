@@ -3,6 +3,7 @@
 #include "AppDefs.h"
 #include "Message.h"
 #include "Window.h"
+#include "WindowCanvas.h"
 
 void WindowInput::DeliverInput(const InputEvent& event)
 {
@@ -60,6 +61,9 @@ void WindowInput::DeliverInput(const InputEvent& event)
   case InputEvent::Kind::Activated:
     message.what = B_WINDOW_ACTIVATED;
     add(message.AddBool("active", event.active));
+    break;
+  case InputEvent::Kind::Rescaled:
+    message.what = WindowCanvas::RescaleMessage;
     break;
   }
   add(message.AddInt64("when", event.when));

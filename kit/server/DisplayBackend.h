@@ -66,6 +66,7 @@ struct BackendEvent {
     Exposed,        // the window's pixels on screen are lost: present all of them again
     MouseWheel,     // input.wheelX, input.wheelY, input.screenWhere
     FrameRead,      // the display has finished reading the frame last presented
+    ScaleChanged,   // the desktop's scale is another now: see Scale
     DisplayLost,    // the connection is gone: input.bytes says why; no event follows
     Destroyed,      // another program destroyed the window: the back-end knows it no more
   };
@@ -116,6 +117,10 @@ public:
   virtual void Close() = 0;
   // The whole screen in screen coordinates.
   virtual BRect ScreenFrame() = 0;
+  // Device pixels per logical pixel that the desktop asks for (see
+  // DesktopScale), from Open on; the display reports ScaleChanged when it
+  // changes. Every other geometry of this interface is in device pixels.
+  virtual float Scale() { return 1; }
 
   // Makes a hidden window. The windowSpec's frame is whole pixels and 1 to
   // WindowSpec::MaxSide on each side; the back-end ignores modal.

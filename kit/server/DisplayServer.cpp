@@ -8,6 +8,7 @@
 
 #include "FrameStore.h"
 #include "SaveTarget.h"
+#include "ScaledBackend.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ struct DisplayServer::Window {
 };
 
 DisplayServer::DisplayServer(std::unique_ptr<DisplayBackend> backend)
-    : backend(std::move(backend)), stack(*this->backend, *this), router(*this->backend, stack, *this)
+    : backend(std::make_unique<ScaledBackend>(std::move(backend))), stack(*this->backend, *this),
+      router(*this->backend, stack, *this)
 {
 }
 
@@ -87,6 +89,11 @@ DisplayServer& DisplayServer::Default()
 {
   static DisplayServer server(MakeDisplayBackend());
   return server;
+}
+
+DisplayBackend& DisplayServer::Device()
+{
+  return backend->Device();
 }
 
 ServerPort& server_port()
@@ -244,6 +251,7 @@ status_t DisplayServer::Open(BString& whyNot)
     return status;
   }
   BRect screen = backend->ScreenFrame();
+  scale = backend->Scale();
   std::vector<uint32> openingIcon;
   {
     std::scoped_lock lock(commandLock);
@@ -258,6 +266,9 @@ status_t DisplayServer::Open(BString& whyNot)
     presentsDirectly = backend->PresentsFromAnyThread();
   }
   RunCommands();
+  // Windows made before the display opened drew for a scale of 1.
+  if (scale != 1)
+    Rescale();
   return B_OK;
 }
 
@@ -489,6 +500,9 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     if (std::shared_ptr<Window> read = Find(event.window); read != nullptr && read->frame.EndRead())
       QueueFrame(event.window);
     return;
+  case BackendEvent::Kind::ScaleChanged:
+    Rescale();
+    return;
   case BackendEvent::Kind::Destroyed:
     WindowDestroyed(event);
     return;
@@ -503,6 +517,26 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
     router.Route(event);
     return;
   }
+}
+
+void DisplayServer::Rescale()
+{
+  scale = backend->Scale();
+  {
+    std::scoped_lock lock(commandLock);
+    screenFrame = backend->ScreenFrame();
+  }
+  std::vector<int32> all;
+  {
+    auto known = windows.Lock();
+    for (const auto& [id, window] : *known)
+      all.push_back(id);
+  }
+  InputEvent rescaled;
+  rescaled.kind = InputEvent::Kind::Rescaled;
+  rescaled.when = MonotonicNow();
+  for (int32 window : all)
+    Deliver(window, rescaled);
 }
 
 void DisplayServer::WindowDestroyed(const BackendEvent& event)

@@ -3,7 +3,7 @@
 // The in-process display server: the registry of windows, the commands that
 // other threads ask of the display, the frames they post, and the routing of
 // input back to the windows. It implements both ports; the display itself is
-// behind a DisplayBackend.
+// behind a DisplayBackend, in logical pixels through a ScaledBackend.
 //
 // Threads: the thread that calls Open is the display thread; it alone talks
 // to the back-end. Other threads queue commands, which the display thread
@@ -25,6 +25,8 @@
 #include "ThreadCheck.h"
 #include "WindowStack.h"
 
+class ScaledBackend;
+
 class DisplayServer final : public ServerPort,
                             public AppServerPort,
                             private DisplayBackend::Listener,
@@ -39,7 +41,8 @@ public:
 
   // The process's server, made on first use with MakeDisplayBackend().
   static DisplayServer& Default();
-  DisplayBackend& Backend() { return *backend; }
+  // The display's own back-end, in device pixels.
+  DisplayBackend& Device();
 
   // ServerPort
   int32 CreateWindow(const WindowSpec& windowSpec, WindowSink* sink) override;
@@ -54,6 +57,7 @@ public:
   void PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& frame,
                  std::span<const BRect> dirty) override;
   BRect ScreenFrame() override;
+  float Scale() override { return scale.load(); }
   void StartDrag(int32 window, DragOffer offer, DragSaved saved) override;
 
   // AppServerPort
@@ -93,6 +97,8 @@ private:
 
   // DisplayBackend::Listener, display thread.
   void HandleEvent(const BackendEvent& event) override;
+  // Every window hears that its frame wants the new scale.
+  void Rescale();
   void ClipboardLost() override;
   // Another program destroyed the window on the display.
   void WindowDestroyed(const BackendEvent& event);
@@ -102,7 +108,7 @@ private:
   // the program's focus.
   void Dismiss(int32 popup) override;
 
-  std::unique_ptr<DisplayBackend> backend;
+  std::unique_ptr<ScaledBackend> backend;
   ThreadCheck displayThread;
   WindowStack stack;                   // display thread only
   InputRouter router;                  // display thread only
@@ -111,6 +117,7 @@ private:
   std::atomic<int32> nextId{1};
   std::atomic<bool> backendWakePending{false};
   std::atomic<bool> wakeRequested{false};
+  std::atomic<float> scale{1};
 
   Guarded<std::unordered_map<int32, std::shared_ptr<Window>>> windows; // by id
 

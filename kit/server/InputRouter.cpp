@@ -68,10 +68,11 @@ void InputRouter::Route(const BackendEvent& event)
   }
   case Kind::Exposed:
   case Kind::FrameRead:
+  case Kind::ScaleChanged:
   case Kind::DisplayLost:
   case Kind::Destroyed:
-    // Presenting, the windows' lives and the connection are the server's
-    // business.
+    // Presenting, the windows' lives, the scale and the connection are the
+    // server's business.
     return;
   }
 }

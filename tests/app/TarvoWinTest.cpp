@@ -524,6 +524,80 @@ TEST_F(MainWindowTest, ResizingLaysTheChartsOutAgain)
   EXPECT_EQ(ChartFrame(5), BRect(500, top, 1000, bottom));
 }
 
+// Four charts of fixed readings, small so that they fill within a second
+// or two and then stand still, at a scale of 1 and then on desktops of
+// twice and one and a half: the window keeps its logical geometry, its
+// frame has the device pixels, and in the charts' areas every device pixel
+// is the 1x frame's pixel under its centre (at twice, each pixel a 2 by 2
+// block), never a blend.
+TEST_F(MainWindowTest, ChartsAreTheOneTimesChartAtEveryScale)
+{
+  struct ResetScale {
+    ~ResetScale() { Headless().SetScale(1); }
+  } reset;
+  Show();
+  Headless().InjectResize(serverWindow, 161, 121);
+  ASSERT_TRUE(WaitFor([&] { return Locked([&] { return window->Bounds().right == 160; }); }));
+  for (int32 n : {1, 2, 3, 4})
+    Command('ADD', n);
+  // The chart areas, in the window, without the column the next chart covers.
+  std::vector<BRect> areas;
+  Locked([&] {
+    for (int32 n : {1, 2, 3, 4}) {
+      const BView* floor = window->Entries()[n].chart->FindView("bmpFloor");
+      const BPoint corner = window->Frame().LeftTop();
+      BRect area = floor->ConvertToScreen(floor->Bounds()).OffsetByCopy(-corner.x, -corner.y);
+      area.right -= 1;
+      areas.push_back(area);
+    }
+  });
+  const auto settled = [&](int32 width) {
+    HeadlessFrame shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = Headless().FrameOf(serverWindow)).width == width; }));
+    // Full charts stand still: a tenth of a second later they show the same.
+    HeadlessFrame before;
+    EXPECT_TRUE(WaitFor(
+      [&] {
+        before = shown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        shown = Headless().FrameOf(serverWindow);
+        return shown.pixels == before.pixels;
+      },
+      10000000));
+    return shown;
+  };
+  const HeadlessFrame one = settled(161);
+  ASSERT_EQ(one.height, 121);
+
+  struct Case {
+    float scale;
+    int32 width, height;
+  };
+  for (const Case& c : {Case{2, 322, 242}, Case{1.5f, 242, 182}}) {
+    SCOPED_TRACE(c.scale);
+    Headless().SetScale(c.scale);
+    const HeadlessFrame scaled = settled(c.width);
+    ASSERT_EQ(scaled.height, c.height);
+    EXPECT_EQ(Headless().StateOf(serverWindow).frame.IntegerWidth() + 1, c.width);
+    EXPECT_EQ(Locked([&] { return window->Bounds(); }), BRect(0, 0, 160, 120));
+    int32 compared = 0, wrong = 0;
+    for (const BRect& area : areas) {
+      for (int32 y = 0; y < scaled.height; ++y) {
+        for (int32 x = 0; x < scaled.width; ++x) {
+          const auto fromX = static_cast<int32>((x + 0.5f) / c.scale);
+          const auto fromY = static_cast<int32>((y + 0.5f) / c.scale);
+          if (!area.Contains(BPoint(fromX, fromY)))
+            continue;
+          ++compared;
+          wrong += scaled.At(x, y) != one.At(fromX, fromY);
+        }
+      }
+    }
+    EXPECT_GT(compared, 4 * 8 * 80);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(MainWindowTest, ChartsSampleWhileTheHelpAlertIsOpenAndEscapeClosesIt)
 {
   Show();

@@ -9,6 +9,7 @@
 //   resize W H    resizes the main window from the program ("resized W H")
 //   cursor        sets a bitmap cursor and then the hand, both synchronously
 //                 ("cursor set" once both calls have returned)
+//   cursor cross  the bitmap cursor alone ("cursor set")
 //   quit
 //
 // The pattern: background 0x2060a0, a 20 by 20 square of 0xff8000 at 10,10.
@@ -80,6 +81,7 @@ std::string Describe(const InputEvent& event)
   case Kind::MouseWheel:
     return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + " " +
            std::to_string(static_cast<int>(event.wheelY));
+  case Kind::Rescaled: return "Rescaled";
   }
   return "?";
 }
@@ -157,7 +159,7 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
       server_port().ResizeTo(window, a, b);
       requests.commandedHeight = b;
       requests.commandedWidth = a;
-    } else if (line == "cursor") {
+    } else if (line == "cursor" || line == "cursor cross") {
       CursorBitmap cross;
       for (int row = 0; row < 16; ++row) {
         cross.image[2 * row] = row == 7 ? 0xff : 0x01;
@@ -168,7 +170,8 @@ void ReadCommands(Requests& requests, PrintingSink& popupSink, std::vector<int32
       cross.hotX = 7;
       cross.hotY = 7;
       app_server_port().SetCursor(cross, true);
-      app_server_port().SetCursor(SystemCursor::Hand, true);
+      if (line == "cursor")
+        app_server_port().SetCursor(SystemCursor::Hand, true);
       Print("cursor set");
     } else if (line == "icon") {
       // Two by two: red, green, blue, half-transparent white.

@@ -37,9 +37,16 @@ menus() {
 }
 
 # Lays the menus out for the rows on show ($@) for place and choose
-# (xvfb-session.sh).
+# (xvfb-session.sh); on a desktop of the scale in $desktop_scale (1 when
+# unset) the places are the device pixels of the logical ones.
 layout() {
-  menus "$@" | "$menu_places" "$origin_x" "$origin_y" >"$work/places"
+  if [[ ${desktop_scale:-1} == 1 ]]; then
+    menus "$@" | "$menu_places" "$origin_x" "$origin_y" >"$work/places"
+    return
+  fi
+  menus "$@" | "$menu_places" "$origin_x" "$origin_y" |
+    awk -v s="$desktop_scale" '{ $(NF - 1) = int($(NF - 1) * s); $NF = int($NF * s); print }' \
+      >"$work/places"
 }
 # Starts $work/app/Vantler with the arguments given, as it comes back from
 # the session it saved when it last quit, with its process in running

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # The X11 back-end on a real X server: Xvfb without a window manager, driven
 # by xdotool, with screenshots taken by ImageMagick's import.
-#   server_smoke.sh PATH/TO/server_smoke
+#   server_smoke.sh PATH/TO/server_smoke PATH/TO/cursor_shown
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/xvfb-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 program=$1
+cursor_shown=$2
 smoke=
 end_on_exit smoke
 on_exit 'exec 4>&-'
+
+# Waits up to five seconds for the cursor shown (WxH+X+Y) to match the
+# pattern $1 and not $2.
+expect_cursor() {
+  local shown
+  for _ in $(seq 50); do
+    shown=$("$cursor_shown")
+    # shellcheck disable=SC2053
+    [[ $shown == $1 && $shown != ${2:-} ]] && return 0
+    sleep 0.1
+  done
+  fail "the cursor is $shown, not $1"
+}
 
 refuse_line() {
   if grep -q -- "$1" "$work/out"; then fail "unexpected line matching '$1'"; fi
@@ -28,12 +42,14 @@ skip_without Xvfb
 start_xvfb
 
 # Starts the program, reading commands from descriptor 4, and checks the
-# pattern at the frame's screen position.
+# pattern at the frame's screen position, unless told "unchecked" (the
+# pattern is drawn in device pixels at a scale of 1).
 start_smoke() {
   "$program" 100 120 499 419 <"$work/in" >"$work/out" 2>"$work/err" &
   smoke=$!
   exec 4>"$work/in"
   expect_line "ready"
+  [[ ${1:-} == unchecked ]] && return
   expect_pixels FF8000 115 135
   expect_pixels 2060A0 300 300 499 419
   expect_pixels 000000 500 420
@@ -77,6 +93,8 @@ expect_pixels 000000 860 540
 # the display thread has shown it.
 echo "cursor" >&4
 expect_line "cursor set"
+# The theme's hand at its size of 24 pixels, the pointer being on the window.
+[[ $("$cursor_shown") == 24x24+* ]] || fail "the hand is $("$cursor_shown"), not 24 pixels"
 
 # The application's icon goes on the window, not on the menu.
 echo "icon" >&4
@@ -142,4 +160,27 @@ xdotool windowsize "$main" 600 450
 expect_line "painted 600 450"
 expect_pixels 2060A0 690 560
 quit_smoke "without shared memory"
+
+# At the scale of a desktop with Xft.dpi 192, twice: the theme's cursors
+# at 48 pixels, the kit's 16 by 16 ones at 32 with their hot spot scaled;
+# when the desktop names a cursor size, at that size, from the moment it
+# does.
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+start_xvfb
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
+start_smoke unchecked
+xdotool mousemove 250 300
+echo "cursor" >&4
+expect_line "cursor set"
+expect_cursor '48x48+*'
+echo "cursor cross" >&4
+expect_cursor 32x32+15+15
+# The hand again; the desktop then names a size, and the hand shown is
+# made again at it.
+echo "cursor" >&4
+expect_cursor '48x48+*'
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\nXcursor.size:\t32\n'
+expect_cursor '32x32+*' 32x32+15+15
+quit_smoke "at twice the scale"
 echo "PASS"

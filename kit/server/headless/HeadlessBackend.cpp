@@ -38,7 +38,7 @@ std::unique_ptr<DisplayBackend> MakeDisplayBackend()
 HeadlessBackend& HeadlessBackend::Default()
 {
   // Sound because this library's MakeDisplayBackend made it.
-  return static_cast<HeadlessBackend&>(DisplayServer::Default().Backend());
+  return static_cast<HeadlessBackend&>(DisplayServer::Default().Device());
 }
 
 void HeadlessBackend::SetScreenFrame(BRect frame)
@@ -51,6 +51,26 @@ void HeadlessBackend::SetDisplayAvailable(bool available)
 {
   std::scoped_lock guard(lock);
   displayAvailable = available;
+}
+
+void HeadlessBackend::SetScale(float newScale)
+{
+  BackendEvent event;
+  event.kind = BackendEvent::Kind::ScaleChanged;
+  {
+    std::scoped_lock guard(lock);
+    if (newScale == scale)
+      return;
+    scale = newScale;
+  }
+  Inject(std::move(event));
+}
+
+float HeadlessBackend::Scale()
+{
+  displayThread.Require("Scale");
+  std::scoped_lock guard(lock);
+  return scale;
 }
 
 void HeadlessBackend::SetReadsLater(bool later)

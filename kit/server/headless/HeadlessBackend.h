@@ -89,6 +89,10 @@ public:
   // Whether presenting reads the frame later, as a display reading shared
   // memory does: then each present waits for InjectFrameRead.
   void SetReadsLater(bool later);
+  // The desktop's scale: from the next Open, and at once for an open
+  // display, which then reports the change. Window frames, positions and
+  // input here are in device pixels, as on a real display.
+  void SetScale(float scale);
   // Whether window threads present what they post themselves, as they do
   // on the X11 back-end; off unless asked, so that presenting happens on
   // the display thread.
@@ -160,6 +164,7 @@ public:
   [[nodiscard]] status_t Open(BString& whyNot) override;
   void Close() override;
   BRect ScreenFrame() override;
+  float Scale() override;
   [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
@@ -211,6 +216,7 @@ private:
   mutable std::condition_variable changed; // an event queued, a wake, a present
   bool displayAvailable = true;
   bool readsLater = false;
+  float scale = 1;
   bool presentsFromAnyThreadAsked = false;
   bool presentsFromAnyThread = false; // since Open
   bool pointerHeldElsewhere = false;

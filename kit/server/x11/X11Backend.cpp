@@ -148,7 +148,8 @@ bool X11Backend::SetUp(int screenNumber, BString& whyNot)
   }
   presenter.Open(connection, depth, sharedMemory);
   windows.Open(connection, screen, visual, depth, colormap, atoms);
-  cursors.Open(connection, screen);
+  resources.Open(connection, screen);
+  cursors.Open(connection, screen, resources);
   clipboard.Open(connection, screen, atoms);
   drag.Open(connection, screen, atoms);
   events.Open(connection, screen, atoms);
@@ -165,6 +166,7 @@ void X11Backend::Close()
   windows.Close();
   presenter.Close();
   cursors.Close();
+  shownCursor = {};
   events.Close();
   Disconnect();
 }
@@ -180,6 +182,12 @@ void X11Backend::Disconnect()
     close(wakeFile);
   wakeFile = -1;
   displayThread.Forget();
+}
+
+float X11Backend::Scale()
+{
+  displayThread.Require("Scale");
+  return resources.Scale();
 }
 
 BRect X11Backend::ScreenFrame()
@@ -292,12 +300,14 @@ void X11Backend::SetIcon(std::span<const uint32> icon)
 void X11Backend::SetCursor(const CursorBitmap& bitmap)
 {
   displayThread.Require("SetCursor");
+  shownCursor = bitmap;
   windows.SetCursor(cursors.Of(bitmap));
 }
 
 void X11Backend::SetCursor(SystemCursor systemCursor)
 {
   displayThread.Require("SetCursor");
+  shownCursor = systemCursor;
   windows.SetCursor(cursors.Of(systemCursor));
 }
 
@@ -353,6 +363,10 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   // What is queued now, without reading again: a flood of motion cannot
   // keep the server from its commands and frames.
   while (event != nullptr) {
+    if (const float before = resources.Scale();
+        (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+        resources.Changed(reinterpret_cast<const xcb_property_notify_event_t*>(event)))
+      ResourcesChanged(before, listener);
     events.Handle(event, listener);
     std::free(event);
     event = xcb_poll_for_queued_event(connection);
@@ -360,6 +374,19 @@ void X11Backend::WaitForEvents(bigtime_t deadline, Listener& listener)
   drag.CheckDeadline(MonotonicNow());
   if (xcb_connection_has_error(connection) != 0)
     ReportLost(listener);
+}
+
+void X11Backend::ResourcesChanged(float before, Listener& listener)
+{
+  if (resources.Scale() != before)
+    listener.HandleEvent(events.MakeEvent(BackendEvent::Kind::ScaleChanged, 0));
+  cursors.Forget();
+  std::visit(
+      [this](const auto& shown) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(shown)>, std::monostate>)
+          windows.SetCursor(cursors.Of(shown));
+      },
+      shownCursor);
 }
 
 void X11Backend::ReportLost(Listener& listener)

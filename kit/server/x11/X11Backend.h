@@ -13,6 +13,7 @@
 // the server has read them, so that no frame wakes the display thread.
 
 #include <atomic>
+#include <variant>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -26,6 +27,7 @@
 #include "X11Events.h"
 #include "X11Keyboard.h"
 #include "X11Presenter.h"
+#include "X11Resources.h"
 #include "X11Windows.h"
 
 class X11Backend final : public DisplayBackend {
@@ -37,6 +39,7 @@ public:
   [[nodiscard]] status_t Open(BString& whyNot) override;
   void Close() override;
   BRect ScreenFrame() override;
+  float Scale() override;
   [[nodiscard]] status_t CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot) override;
   void DestroyWindow(int32 window) override;
   void ShowWindow(int32 window) override;
@@ -71,6 +74,9 @@ private:
   void Disconnect();
   // Reports the lost connection once.
   void ReportLost(Listener& listener);
+  // The desktop's resources changed: cursors follow them, and the listener
+  // hears of another scale than before.
+  void ResourcesChanged(float before, Listener& listener);
 
   ThreadCheck displayThread;
   xcb_connection_t* connection = nullptr;
@@ -79,7 +85,10 @@ private:
   std::atomic<bool> lost{false};
   X11Atoms atoms;
   X11Keyboard keyboard;
+  X11Resources resources;
   X11Cursors cursors;
+  // The cursor last asked for; none before the first.
+  std::variant<std::monostate, SystemCursor, CursorBitmap> shownCursor;
   X11Clipboard clipboard;
   X11DragSource drag;
   X11Presenter presenter{displayThread};

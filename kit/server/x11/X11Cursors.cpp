@@ -1,29 +1,52 @@
 #include "X11Cursors.h"
 
-#include <algorithm>
+#include <X11/Xcursor/Xcursor.h>
+#include <xcb/xcb_renderutil.h>
 
-#include <xcb/xcb_cursor.h>
+#include <algorithm>
+#include <cstring>
+
+#include "CursorImage.h"
 
 namespace {
 
-uint8 Reversed(uint8 byte)
-{
-  byte = static_cast<uint8>((byte & 0xf0) >> 4 | (byte & 0x0f) << 4);
-  byte = static_cast<uint8>((byte & 0xcc) >> 2 | (byte & 0x33) << 2);
-  return static_cast<uint8>((byte & 0xaa) >> 1 | (byte & 0x55) << 1);
-}
+struct ThemeCursor {
+  const char* name;
+  uint16 fontGlyph; // in the core cursor font, its mask the glyph after
+};
+
+// By SystemCursor.
+constexpr ThemeCursor ThemeCursors[] = {{"left_ptr", 68}, {"hand2", 60}};
 
 } // namespace
 
-void X11Cursors::Open(xcb_connection_t* newConnection, const xcb_screen_t* newScreen)
+void X11Cursors::Open(xcb_connection_t* newConnection, const xcb_screen_t* newScreen,
+                      const X11Resources& newResources)
 {
   connection = newConnection;
   screen = newScreen;
-  if (xcb_cursor_context_new(connection, const_cast<xcb_screen_t*>(screen), &theme) < 0)
-    theme = nullptr;
+  resources = &newResources;
+  argbFormat = 0;
+  const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection, &xcb_render_id);
+  if (render == nullptr || !render->present)
+    return;
+  // Kept by the library for the connection's life.
+  const xcb_render_query_pict_formats_reply_t* formats = xcb_render_util_query_formats(connection);
+  if (const xcb_render_pictforminfo_t* argb =
+          formats != nullptr ? xcb_render_util_find_standard_format(formats, XCB_PICT_STANDARD_ARGB_32)
+                             : nullptr)
+    argbFormat = argb->id;
 }
 
 void X11Cursors::Close()
+{
+  Forget();
+  connection = nullptr;
+  screen = nullptr;
+  resources = nullptr;
+}
+
+void X11Cursors::Forget()
 {
   // The server keeps a freed cursor for as long as a window shows it.
   for (auto& [bitmap, made] : bitmaps)
@@ -34,19 +57,42 @@ void X11Cursors::Close()
       xcb_free_cursor(connection, made);
     made = 0;
   }
-  if (theme != nullptr)
-    xcb_cursor_context_free(theme);
-  theme = nullptr;
-  connection = nullptr;
-  screen = nullptr;
 }
 
 xcb_cursor_t X11Cursors::Of(SystemCursor cursor)
 {
   xcb_cursor_t& made = system[static_cast<size_t>(cursor)];
-  // The theme's names, with the core cursor font's as the fallback.
-  if (made == 0 && theme != nullptr)
-    made = xcb_cursor_load_cursor(theme, cursor == SystemCursor::Hand ? "hand2" : "left_ptr");
+  if (made != 0)
+    return made;
+  const std::string& theme = resources->CursorTheme();
+  if (XcursorImage* image = XcursorLibraryLoadImage(ThemeCursors[static_cast<size_t>(cursor)].name,
+                                                    theme.empty() ? nullptr : theme.c_str(),
+                                                    resources->CursorSize())) {
+    CursorImage loaded;
+    loaded.width = static_cast<int32>(image->width);
+    loaded.height = static_cast<int32>(image->height);
+    loaded.hotX = static_cast<int32>(image->xhot);
+    loaded.hotY = static_cast<int32>(image->yhot);
+    loaded.pixels.assign(image->pixels, image->pixels + std::size_t{image->width} * image->height);
+    XcursorImageDestroy(image);
+    made = Upload(loaded);
+  }
+  if (made == 0)
+    made = FromCursorFont(cursor);
+  return made;
+}
+
+xcb_cursor_t X11Cursors::FromCursorFont(SystemCursor cursor)
+{
+  const xcb_font_t font = xcb_generate_id(connection);
+  const char name[] = "cursor";
+  xcb_open_font(connection, font, static_cast<uint16>(std::strlen(name)), name);
+  const uint16 glyph = ThemeCursors[static_cast<size_t>(cursor)].fontGlyph;
+  const xcb_cursor_t made = xcb_generate_id(connection);
+  // Black on white, as the theme's.
+  xcb_create_glyph_cursor(connection, made, font, font, glyph, glyph + 1, 0, 0, 0, 0xffff, 0xffff,
+                          0xffff);
+  xcb_close_font(connection, font);
   return made;
 }
 
@@ -56,42 +102,40 @@ xcb_cursor_t X11Cursors::Of(const CursorBitmap& bitmap)
                              [&bitmap](const auto& entry) { return entry.first == bitmap; });
   if (cached != bitmaps.end())
     return cached->second;
-
-  // Two 1-bit pixmaps in the server's bitmap layout, rows padded to its
-  // scanline unit and bits in its order: the shape, and what is black in it.
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  const size_t pad = std::max<size_t>(setup->bitmap_format_scanline_pad / 8, 2);
-  const bool leastFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
-  std::vector<uint8> black(16 * pad), shape(16 * pad);
-  for (size_t row = 0; row < 16; ++row) {
-    for (size_t column = 0; column < 2; ++column) {
-      const size_t from = row * 2 + column;
-      const uint8 image = bitmap.image[from] & bitmap.mask[from];
-      black[row * pad + column] = leastFirst ? Reversed(image) : image;
-      shape[row * pad + column] = leastFirst ? Reversed(bitmap.mask[from]) : bitmap.mask[from];
-    }
-  }
-  const xcb_pixmap_t blackPixmap = xcb_generate_id(connection);
-  const xcb_pixmap_t shapePixmap = xcb_generate_id(connection);
-  xcb_create_pixmap(connection, 1, blackPixmap, screen->root, 16, 16);
-  xcb_create_pixmap(connection, 1, shapePixmap, screen->root, 16, 16);
-  const xcb_gcontext_t gc = xcb_generate_id(connection);
-  xcb_create_gc(connection, gc, blackPixmap, 0, nullptr);
-  xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, blackPixmap, gc, 16, 16, 0, 0, 0, 1,
-                static_cast<uint32>(black.size()), black.data());
-  xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, shapePixmap, gc, 16, 16, 0, 0, 0, 1,
-                static_cast<uint32>(shape.size()), shape.data());
-  xcb_free_gc(connection, gc);
-  // Foreground (a source bit of 1) black, background white.
-  const xcb_cursor_t made = xcb_generate_id(connection);
-  xcb_create_cursor(connection, made, blackPixmap, shapePixmap, 0, 0, 0, 0xffff, 0xffff, 0xffff,
-                    static_cast<uint16>(bitmap.hotX), static_cast<uint16>(bitmap.hotY));
-  xcb_free_pixmap(connection, blackPixmap);
-  xcb_free_pixmap(connection, shapePixmap);
+  const xcb_cursor_t made = Upload(CursorImage::OfBitmap(bitmap, resources->Scale()));
+  if (made == 0)
+    return 0;
   if (bitmaps.size() == MaxBitmaps) {
     xcb_free_cursor(connection, bitmaps.front().second);
     bitmaps.erase(bitmaps.begin());
   }
   bitmaps.emplace_back(bitmap, made);
+  return made;
+}
+
+xcb_cursor_t X11Cursors::Upload(const CursorImage& image)
+{
+  // The image goes in one request.
+  const uint64 bytes = uint64{image.pixels.size()} * 4;
+  if (argbFormat == 0 || image.width < 1 || image.height < 1 ||
+      bytes + 64 > uint64{xcb_get_maximum_request_length(connection)} * 4)
+    return 0;
+  const auto width = static_cast<uint16>(image.width);
+  const auto height = static_cast<uint16>(image.height);
+  const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+  xcb_create_pixmap(connection, 32, pixmap, screen->root, width, height);
+  const xcb_gcontext_t gc = xcb_generate_id(connection);
+  xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, height, 0, 0, 0, 32,
+                static_cast<uint32>(image.pixels.size() * 4),
+                reinterpret_cast<const uint8*>(image.pixels.data()));
+  xcb_free_gc(connection, gc);
+  const xcb_render_picture_t picture = xcb_generate_id(connection);
+  xcb_render_create_picture(connection, picture, pixmap, argbFormat, 0, nullptr);
+  const xcb_cursor_t made = xcb_generate_id(connection);
+  xcb_render_create_cursor(connection, made, picture, static_cast<uint16>(image.hotX),
+                           static_cast<uint16>(image.hotY));
+  xcb_render_free_picture(connection, picture);
+  xcb_free_pixmap(connection, pixmap);
   return made;
 }

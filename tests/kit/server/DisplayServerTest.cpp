@@ -209,6 +209,60 @@ TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
   EXPECT_EQ(display.StateOf(window).frame.LeftTop(), BPoint(0, 8));
 }
 
+// On a desktop of twice the scale the server and its windows speak logical
+// pixels and the display device pixels: frames, moves, sizes, the screen,
+// the pointer and a drag's image convert on their way; a change of scale
+// places every window again and tells it.
+TEST_F(ServerTest, ADesktopsScaleStandsBetweenLogicalAndDevicePixels)
+{
+  struct ResetScale {
+    HeadlessBackend& display;
+    ~ResetScale() { display.SetScale(1); }
+  } reset{display};
+  int32 window = ShowWindow("A", BRect(10, 10, 17, 15));
+  Serve();
+  EXPECT_EQ(server.Scale(), 1);
+  display.SetScale(2);
+  Serve();
+  EXPECT_EQ(server.Scale(), 2);
+  EXPECT_EQ(trace.Take(), std::vector<std::string>{"A Rescaled"});
+  EXPECT_EQ(display.StateOf(window).frame, BRect(20, 20, 35, 31));
+  EXPECT_EQ(server.ScreenFrame(), BRect(0, 0, 639, 399));
+
+  server.MoveTo(window, BPoint(30, 40));
+  server.ResizeTo(window, 5, 3);
+  EXPECT_EQ(display.StateOf(window).frame, BRect(60, 80, 69, 85));
+  // Device pixel (5, 3) of the window is logical (2.5, 1.5).
+  display.InjectMouseDown(window, BPoint(5, 3));
+  Serve();
+  display.InjectResize(window, 21, 40);
+  display.InjectMove(window, BPoint(100, 50));
+  Serve();
+  EXPECT_EQ(trace.Take(), (std::vector<std::string>{"A MouseDown 2,1 b1", "A Resized 11x20",
+                                                    "A Moved 50,25"}));
+
+  DragOffer offer;
+  offer.fileName = "link";
+  offer.width = 2;
+  offer.height = 1;
+  offer.pixels = {0xff0000ff, 0x80008000};
+  offer.hotSpot = BPoint(1.5f, 0.5f);
+  server.StartDrag(window, offer, [](const BString&, const BString&) {});
+  Serve();
+  const HeadlessDrag drag = display.Drag();
+  EXPECT_EQ(drag.offer.width, 4);
+  EXPECT_EQ(drag.offer.height, 2);
+  EXPECT_EQ(drag.offer.pixels, (std::vector<uint32>{0xff0000ff, 0xff0000ff, 0x80008000, 0x80008000,
+                                                    0xff0000ff, 0xff0000ff, 0x80008000, 0x80008000}));
+  EXPECT_EQ(drag.offer.hotSpot, BPoint(3, 1));
+
+  // One and a half: the window keeps its logical frame, the device's follows.
+  display.SetScale(1.5f);
+  Serve();
+  EXPECT_EQ(trace.Take(), std::vector<std::string>{"A Rescaled"});
+  EXPECT_EQ(display.StateOf(window).frame, BRect(75, 38, 91, 67));
+}
+
 TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
 {
   Fill(*frame, BRect(0, 0, 7, 5), 0x00ff0000);
@@ -579,7 +633,7 @@ TEST_F(ServerTest, ReopenedDisplayForgetsWhatWasShown)
 
 TEST_F(ServerTest, ServerOfTheProcessIsOnTheHeadlessBackend)
 {
-  EXPECT_EQ(&HeadlessBackend::Default(), &DisplayServer::Default().Backend());
+  EXPECT_EQ(&HeadlessBackend::Default(), &DisplayServer::Default().Device());
   EXPECT_EQ(&server_port(), static_cast<ServerPort*>(&DisplayServer::Default()));
   EXPECT_EQ(&app_server_port(), static_cast<AppServerPort*>(&DisplayServer::Default()));
 }

@@ -64,6 +64,7 @@ inline std::string Describe(const InputEvent& event)
   case Kind::MouseWheel:
     return at("MouseWheel") + " " + std::to_string(static_cast<int>(event.wheelX)) + "," +
            std::to_string(static_cast<int>(event.wheelY));
+  case Kind::Rescaled: return "Rescaled";
   }
   return "?";
 }

@@ -1,0 +1,41 @@
+#include "CursorImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool Bit(const uint8* rows, int32 x, int32 y)
+{
+  return (rows[y * 2 + x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+} // namespace
+
+CursorImage CursorImage::OfBitmap(const CursorBitmap& bitmap, float scale)
+{
+  constexpr int32 Side = 16;
+  CursorImage made;
+  const auto side = static_cast<int32>(std::lround(Side * scale));
+  made.width = made.height = side;
+  made.pixels.resize(static_cast<std::size_t>(side) * side);
+  auto logical = [side](int32 device) {
+    return std::min(Side - 1, static_cast<int32>((device + 0.5) * Side / side));
+  };
+  for (int32 y = 0; y < side; ++y) {
+    for (int32 x = 0; x < side; ++x) {
+      const int32 fromX = logical(x), fromY = logical(y);
+      uint32 pixel = 0;
+      if (Bit(bitmap.mask, fromX, fromY))
+        pixel = Bit(bitmap.image, fromX, fromY) ? 0xff000000 : 0xffffffff;
+      made.pixels[static_cast<std::size_t>(y) * side + x] = pixel;
+    }
+  }
+  auto hot = [side](int32 at) {
+    const int32 clamped = std::clamp(at, 0, Side - 1);
+    return std::clamp(static_cast<int32>(std::floor((clamped + 0.5) * side / Side)), 0, side - 1);
+  };
+  made.hotX = hot(bitmap.hotX);
+  made.hotY = hot(bitmap.hotY);
+  return made;
+}
