@@ -1,5 +1,7 @@
 #include "FleetSettings.h"
 
+#include <FileText.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -25,11 +26,11 @@ struct CurlTextDeleter {
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
-// The whole of a small file; nullopt when it does not open or is larger
-// than limit.
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit)
+// The whole of a small regular file; nullopt when it does not open, is no
+// regular file (a FIFO would hold the program up) or is larger than limit.
+std::optional<std::string> ReadSettingsFile(const std::string& path, size_t limit)
 {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int descriptor = OpenForReading(path);
   if (descriptor < 0)
     return std::nullopt;
   std::string text;
@@ -102,7 +103,7 @@ std::optional<std::string> ReadSecret(FleetSettings& settings, const std::string
                                       const std::string& kind, const std::string& secretKind,
                                       bool blanksInside)
 {
-  const std::optional<std::string> text = ReadSmallFile(path, largestSecret);
+  const std::optional<std::string> text = ReadSettingsFile(path, largestSecret);
   if (!text) {
     settings.problem = "the " + kind + " file " + path + " cannot be read";
     return std::nullopt;
@@ -209,7 +210,7 @@ FleetSettings LoadFleetSettings()
   const std::string path = FleetSettingsPath();
   if (path.empty() || access(path.c_str(), F_OK) != 0)
     return {};
-  const std::optional<std::string> text = ReadSmallFile(path, largestSettingsFile);
+  const std::optional<std::string> text = ReadSettingsFile(path, largestSettingsFile);
   if (!text) {
     FleetSettings unreadable;
     unreadable.fromFile = true;
@@ -260,10 +261,14 @@ FleetSettings ParseFleetSettings(std::string_view text, const std::string& folde
       if (path.front() != '/')
         path = folder + "/" + path;
       if (key == "ca_file") {
-        if (access(path.c_str(), R_OK) != 0) {
+        // Opened once to see that it is a regular file: a FIFO would hold up
+        // the request that reads it.
+        const int probe = OpenForReading(path);
+        if (probe < 0) {
           settings.problem = where + "the ca_file " + path + " cannot be read";
           return settings;
         }
+        close(probe);
         settings.caFile = path;
         continue;
       }

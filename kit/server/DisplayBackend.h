@@ -14,7 +14,7 @@
 // locks further down the list, so no two threads can wait for each other.
 //   1. A window's looper lock (BWindow::Lock): its thread draws and posts
 //      frames holding it. The display thread never takes it.
-//   2. DisplayServer::directPresentLock: shared while a window thread
+//   2. DisplayServer::presentsDirectly: shared while a window thread
 //      presents what it posted, exclusive while the display opens or closes.
 //   3. DisplayServer::windows: the windows by id.
 //   4. FrameStore::presenting: one present of a window at a time.
@@ -22,7 +22,7 @@
 //   6. FrameBuffer::state: whether the frame is being drawn or read. Drawing
 //      waits under it, with the window's lock held, only for a read that
 //      has begun and never waits for the window.
-//   7. DisplayServer::queuedFrames, then DisplayServer::commandLock: the
+//   7. DisplayServer::queuedFrames, then DisplayServer::control: the
 //      frames to present and the commands for the display thread.
 //   8. The back-end's own lock (X11Presenter::presentLock, the headless
 //      back-end's lock). A back-end calls the listener with none of its

@@ -207,8 +207,7 @@ void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& 
   // Shown at once by the poster where the back-end allows it: the display
   // thread need not wake.
   if (target->shown && !displayThread.IsCurrent()) {
-    std::shared_lock guard(directPresentLock);
-    if (presentsDirectly) {
+    if (auto direct = presentsDirectly.LockShared(); *direct) {
       target->frame.PresentTo(*backend, window);
       return;
     }
@@ -218,8 +217,7 @@ void DisplayServer::PostFrame(int32 window, const std::shared_ptr<FrameBuffer>& 
 
 BRect DisplayServer::ScreenFrame()
 {
-  std::scoped_lock lock(commandLock);
-  return screenFrame;
+  return control.Lock()->screenFrame;
 }
 
 void DisplayServer::StartDrag(int32 window, DragOffer offer, DragSaved saved)
@@ -239,8 +237,7 @@ void DisplayServer::StartDrag(int32 window, DragOffer offer, DragSaved saved)
 status_t DisplayServer::Open(BString& whyNot)
 {
   {
-    std::scoped_lock lock(commandLock);
-    if (open) {
+    if (control.Lock()->open) {
       whyNot = "the display is open already";
       return B_NOT_ALLOWED;
     }
@@ -254,16 +251,15 @@ status_t DisplayServer::Open(BString& whyNot)
   scale = backend->Scale();
   std::vector<uint32> openingIcon;
   {
-    std::scoped_lock lock(commandLock);
-    open = true;
-    screenFrame = screen;
-    openingIcon = icon;
+    auto use = control.Lock();
+    use->open = true;
+    use->screenFrame = screen;
+    openingIcon = use->icon;
   }
   if (!openingIcon.empty())
     backend->SetIcon(openingIcon);
   {
-    std::unique_lock guard(directPresentLock);
-    presentsDirectly = backend->PresentsFromAnyThread();
+    *presentsDirectly.Lock() = backend->PresentsFromAnyThread();
   }
   RunCommands();
   // Windows made before the display opened drew for a scale of 1.
@@ -274,11 +270,8 @@ status_t DisplayServer::Open(BString& whyNot)
 
 void DisplayServer::WaitForEvents(bigtime_t deadline)
 {
-  {
-    std::scoped_lock lock(commandLock);
-    if (!open)
-      return;
-  }
+  if (!control.Lock()->open)
+    return;
   displayThread.Require("WaitForEvents");
   // The back-end is asked at least once per call, so that a stream of
   // wake-ups cannot starve the display's own events.
@@ -306,22 +299,18 @@ void DisplayServer::Wake()
 
 void DisplayServer::Close()
 {
-  {
-    std::scoped_lock lock(commandLock);
-    if (!open)
-      return;
-  }
+  if (!control.Lock()->open)
+    return;
   displayThread.Require("Close");
   {
-    std::unique_lock guard(directPresentLock);
-    presentsDirectly = false;
+    *presentsDirectly.Lock() = false;
   }
   {
-    std::scoped_lock lock(commandLock);
-    open = false;
-    commands.clear();
-    commandsDone = commandsQueued;
-    cursor = CursorChoice();
+    auto use = control.Lock();
+    use->open = false;
+    use->commands.clear();
+    use->done = use->queued;
+    use->cursor = CursorChoice();
   }
   commandsRun.notify_all();
   queuedFrames.Lock()->clear();
@@ -345,14 +334,12 @@ void DisplayServer::SetIcon(std::span<const uint32> netWmIcon)
   if (!IsIconData(netWmIcon))
     return;
   {
-    std::scoped_lock lock(commandLock);
-    icon.assign(netWmIcon.begin(), netWmIcon.end());
+    control.Lock()->icon.assign(netWmIcon.begin(), netWmIcon.end());
   }
   Submit([this] {
     std::vector<uint32> latest;
     {
-      std::scoped_lock lock(commandLock);
-      latest = icon;
+      latest = control.Lock()->icon;
     }
     backend->SetIcon(latest);
   });
@@ -378,10 +365,10 @@ void DisplayServer::SetCursor(SystemCursor systemCursor, bool sync)
 void DisplayServer::SetCursorChoice(const CursorChoice& choice, bool sync)
 {
   {
-    std::scoped_lock lock(commandLock);
-    if (cursor == choice)
+    auto use = control.Lock();
+    if (use->cursor == choice)
       return;
-    cursor = choice;
+    use->cursor = choice;
   }
   // Shows the latest choice rather than this one, so that two threads
   // setting cursors at once leave the last choice on the screen.
@@ -389,8 +376,7 @@ void DisplayServer::SetCursorChoice(const CursorChoice& choice, bool sync)
       [this] {
         CursorChoice latest;
         {
-          std::scoped_lock lock(commandLock);
-          latest = cursor;
+          latest = control.Lock()->cursor;
         }
         if (latest.system)
           backend->SetCursor(latest.systemCursor);
@@ -423,34 +409,33 @@ void DisplayServer::Submit(Command command, bool wait)
   }
   uint64 ticket = 0;
   {
-    std::scoped_lock lock(commandLock);
-    commands.push_back(std::move(command));
-    ticket = ++commandsQueued;
+    auto use = control.Lock();
+    use->commands.push_back(std::move(command));
+    ticket = ++use->queued;
     // Closed: it waits for the next Open.
-    if (!open)
+    if (!use->open)
       return;
   }
   WakeBackend();
   if (!wait)
     return;
-  std::unique_lock lock(commandLock);
-  commandsRun.wait(lock, [&] { return commandsDone >= ticket || !open; });
+  auto use = control.Lock();
+  commandsRun.wait(use.Lock(), [&] { return use->done >= ticket || !use->open; });
 }
 
 void DisplayServer::RunCommands()
 {
   std::vector<Command> batch;
   {
-    std::scoped_lock lock(commandLock);
-    if (commands.empty())
+    auto use = control.Lock();
+    if (use->commands.empty())
       return;
-    batch.swap(commands);
+    batch.swap(use->commands);
   }
   for (Command& command : batch)
     command();
   {
-    std::scoped_lock lock(commandLock);
-    commandsDone += batch.size();
+    control.Lock()->done += batch.size();
   }
   commandsRun.notify_all();
 }
@@ -483,8 +468,7 @@ void DisplayServer::WakeBackend()
 {
   if (backendWakePending.exchange(true))
     return;
-  std::scoped_lock lock(commandLock);
-  if (open)
+  if (auto use = control.Lock(); use->open)
     backend->Wake();
 }
 
@@ -522,10 +506,8 @@ void DisplayServer::HandleEvent(const BackendEvent& event)
 void DisplayServer::Rescale()
 {
   scale = backend->Scale();
-  {
-    std::scoped_lock lock(commandLock);
-    screenFrame = backend->ScreenFrame();
-  }
+  const BRect screen = backend->ScreenFrame();
+  control.Lock()->screenFrame = screen;
   std::vector<int32> all;
   {
     auto known = windows.Lock();

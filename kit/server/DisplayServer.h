@@ -121,20 +121,23 @@ private:
 
   Guarded<std::unordered_map<int32, std::shared_ptr<Window>>> windows; // by id
 
-  std::mutex commandLock; // guards the fields below, and calls of backend->Wake
-  std::condition_variable commandsRun;
-  bool open = false;
-  std::vector<Command> commands;
-  uint64 commandsQueued = 0; // ever; a waiting caller's ticket
-  uint64 commandsDone = 0;   // ever, dropped ones included
-  BRect screenFrame;
-  CursorChoice cursor;
-  std::vector<uint32> icon;
+  // What the display thread is asked to do, and what it knows of the
+  // display; also held while backend->Wake is called.
+  struct Control {
+    bool open = false;
+    std::vector<Command> commands;
+    uint64 queued = 0; // commands ever; a waiting caller's ticket
+    uint64 done = 0;   // ever, dropped ones included
+    BRect screenFrame;
+    CursorChoice cursor;
+    std::vector<uint32> icon;
+  };
+  Guarded<Control> control;
+  std::condition_variable commandsRun; // waits on control
 
   Guarded<std::vector<int32>> queuedFrames; // to present
 
   // Held shared by window threads presenting what they posted, exclusively
   // while the display opens or closes.
-  std::shared_mutex directPresentLock; // guards presentsDirectly
-  bool presentsDirectly = false;
+  Guarded<bool, std::shared_mutex> presentsDirectly{false};
 };

@@ -8,6 +8,7 @@
 //   if (auto frames = queued.Lock(); !frames->empty()) ...
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 template <typename T, typename Mutex = std::mutex>
@@ -35,6 +36,19 @@ public:
   Guarded& operator=(const Guarded&) = delete;
 
   Access Lock() { return Access(mutex, value); }
+
+  // A shared mutex's value, read by any number of threads at once.
+  class SharedAccess {
+  public:
+    SharedAccess(Mutex& mutex, const T& value) : lock(mutex), value(&value) {}
+    const T* operator->() const { return value; }
+    const T& operator*() const { return *value; }
+
+  private:
+    std::shared_lock<Mutex> lock;
+    const T* value;
+  };
+  SharedAccess LockShared() { return SharedAccess(mutex, value); }
 
 private:
   Mutex mutex;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A folder of the test's own, gone with it.
@@ -130,6 +132,30 @@ TEST(FleetSettings, ReadsTheSelectorTheSignInAndTheAuthorities)
     EXPECT_EQ(ParseFleetSettings(std::string("\nmatch = ") + text, folder.path).problem,
               "line 2: " + refused);
   }
+}
+
+TEST(FleetSettings, AFifoInPlaceOfAFileIsRefusedWithoutAWait)
+{
+  Folder folder;
+  ASSERT_EQ(mkfifo((folder.path + "/fifo").c_str(), 0600), 0);
+  const std::string fifo = folder.path + "/fifo";
+  const struct {
+    const char* key;
+    std::string problem;
+  } cases[] = {
+    {"bearer_token_file", "line 1: the bearer token file " + fifo + " cannot be read"},
+    {"password_file", "line 1: the password file " + fifo + " cannot be read"},
+    {"ca_file", "line 1: the ca_file " + fifo + " cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(ParseFleetSettings(std::string(c.key) + " = fifo\nusername = me", folder.path).problem,
+              c.problem);
+  }
+  std::filesystem::create_directories(folder.path + "/config/vantler");
+  ASSERT_EQ(mkfifo((folder.path + "/config/vantler/fleet.conf").c_str(), 0600), 0);
+  setenv("XDG_CONFIG_HOME", (folder.path + "/config").c_str(), 1);
+  EXPECT_EQ(LoadFleetSettings().problem, folder.path + "/config/vantler/fleet.conf cannot be read");
 }
 
 TEST(FleetSettings, ComeFromTheConfigFolder)
