@@ -16,7 +16,8 @@
 //
 // Two paths: the chart as the program runs it, writing and showing only the
 // rows of its bitmap that can have changed; and, for reference, the same
-// chart showing its whole bitmap after every pulse.
+// chart showing its whole bitmap after every pulse. The steady chart also
+// on a desktop of twice the scale, its frame four times the device pixels.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include "AllocationCounter.h"
 #include "AppServerPort.h"
 #include "ChartView.h"
+#include "HeadlessBackend.h"
 #include "MasterTarvoInfo.h"
 #include "Window.h"
 
@@ -87,8 +89,9 @@ private:
 };
 
 void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Curve curve,
-                Path path, bigtime_t apart = 0)
+                Path path, bigtime_t apart = 0, float scale = 1)
 {
+  HeadlessBackend::Default().SetScale(scale);
   BString whyNot;
   if (app_server_port().Open(whyNot) != B_OK) {
     state.SkipWithError(whyNot.String());
@@ -137,6 +140,7 @@ void ChartPulse(benchmark::State& state, BRect windowFrame, BRect chartFrame, Cu
   if (window->Lock())
     window->Quit();
   app_server_port().Close();
+  HeadlessBackend::Default().SetScale(1);
   std::cout.clear();
 }
 
@@ -182,6 +186,10 @@ constexpr BRect large(0, 0, 1599, 999);
   BENCHMARK_CAPTURE(ChartPulse, name##_whole, __VA_ARGS__, Path::Whole)
 CHART_PULSE(initial_window_701x261_idle, initialWindow, initialChart, Curve::Idle);
 CHART_PULSE(initial_window_701x261_steady, initialWindow, initialChart, Curve::Steady);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_at_2x_changed_rows, initialWindow,
+                  initialChart, Curve::Steady, Path::ChangedRows, 0, 2.0f);
+BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_steady_at_2x_whole, initialWindow,
+                  initialChart, Curve::Steady, Path::Whole, 0, 2.0f);
 CHART_PULSE(initial_window_701x261_ragged, initialWindow, initialChart, Curve::Ragged);
 BENCHMARK_CAPTURE(ChartPulse, initial_window_701x261_idle_every_100ms_changed_rows, initialWindow,
                   initialChart, Curve::Idle, Path::ChangedRows, 100000)

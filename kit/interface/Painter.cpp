@@ -860,21 +860,27 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
                     from + static_cast<std::ptrdiff_t>(y + dy) * fromStride + (left + dx) * 4,
                     static_cast<std::size_t>(right - left) * 4);
     } else {
-      // Each device pixel shows the bitmap pixel under its centre; a device
-      // row that shows the same bitmap row as the one above is its copy.
+      // Each device pixel shows the bitmap pixel under its centre, the
+      // column found once for the whole rectangle; a device row that shows
+      // the same bitmap row as the one above is its copy.
+      const auto width = static_cast<std::size_t>(right - left);
+      if (deviceColumns.size() < width)
+        deviceColumns.resize(width);
+      for (int32 x = left; x < right; ++x)
+        deviceColumns[static_cast<std::size_t>(x - left)] = static_cast<int32>((x + 0.5) / scale) + dx;
       int32 shownRow = -1;
       for (int32 y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<uint32*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        auto* row = reinterpret_cast<uint32*>(to + static_cast<std::ptrdiff_t>(y) * toStride) + left;
         const auto sourceRow = static_cast<int32>((y + 0.5) / scale);
         if (sourceRow == shownRow) {
-          std::memcpy(row + left, row - toStride / 4 + left, static_cast<std::size_t>(right - left) * 4);
+          std::memcpy(row, row - toStride / 4, width * 4);
           continue;
         }
         shownRow = sourceRow;
         const auto* source =
           reinterpret_cast<const uint32*>(from + static_cast<std::ptrdiff_t>(sourceRow + dy) * fromStride);
-        for (int32 x = left; x < right; ++x)
-          row[x] = source[static_cast<int32>((x + 0.5) / scale) + dx];
+        for (std::size_t x = 0; x < width; ++x)
+          row[x] = source[deviceColumns[x]];
       }
     }
     written = written | BRect(left, top, right - 1, bottom - 1);

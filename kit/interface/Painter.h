@@ -103,6 +103,9 @@ private:
   // Where edge crosses row y; the row scan's pixels depend on it exactly.
   static double Crossing(const Edge& edge, double y) { return edge.x + (y - edge.top) * edge.slope; }
   std::vector<const Edge*> active;
+  // Scratch for CopyPixels at a device scale: the bitmap column each device
+  // column of a rectangle shows.
+  std::vector<int32> deviceColumns;
   std::vector<double> crossings;
   struct Span {
     int32 y, from, to; // view pixels, inclusive
