@@ -149,8 +149,11 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
   // share, and what Prometheus says within 2 points. The machine's other
   // work moves the rate; the add-on's last round fell between the two
   // queries a second apart, so the reading lies near the range they span.
+  // The processor stays busy to the end, so that this machine reads more
+  // than 0 after the other exporter stops: an idle machine's rate can come
+  // out at 0.
+  Spinner spinner;
   {
-    Spinner spinner;
     std::this_thread::sleep_for(6s); // the four-second window fills
     const double share = 100.0 / sysconf(_SC_NPROCESSORS_ONLN);
     bool matched = false;
