@@ -48,14 +48,17 @@ void WritePixel(uint8* p, color_space space, rgb_color c)
 } // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*needsContiguousMemory*/)
-    : bounds(bounds), space(space), locker("bitmap"),
-      surface(BitmapSurface::Create(bounds, space, &status))
+    : BBitmap(bounds, acceptsViews ? uint32{B_BITMAP_ACCEPTS_VIEWS} : 0u, space)
 {
-  if (!acceptsViews || surface == nullptr)
+}
+
+BBitmap::BBitmap(BRect bounds, uint32 flags, color_space space, float scale)
+    : bounds(bounds), space(space), locker("bitmap"),
+      surface(BitmapSurface::Create(bounds, space, &status, scale))
+{
+  if ((flags & B_BITMAP_ACCEPTS_VIEWS) == 0 || surface == nullptr)
     return;
-  root = std::make_unique<BView>(
-    BRect(0, 0, static_cast<float>(surface->Width() - 1), static_cast<float>(surface->Height() - 1)),
-    "bitmap", B_FOLLOW_NONE, 0);
+  root = std::make_unique<BView>(surface->Frame(), "bitmap", B_FOLLOW_NONE, 0);
   root->Attach(surface.get(), nullptr);
 }
 
@@ -110,6 +113,11 @@ void* BBitmap::Bits() const
 int32 BBitmap::BitsLength() const
 {
   return surface != nullptr ? surface->BitsLength() : 0;
+}
+
+float BBitmap::Scale() const
+{
+  return surface != nullptr ? surface->Scale() : 1;
 }
 
 int32 BBitmap::BytesPerRow() const

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Region.h"
+#include "ServerPort.h"
 
 namespace {
 
@@ -31,26 +32,31 @@ uint32 Divide(uint32 value, uint32 alpha)
 } // namespace
 
 std::unique_ptr<BitmapSurface> BitmapSurface::Create(const BRect& bounds, color_space space,
-                                                     status_t* status)
+                                                     status_t* status, float scale)
 {
   *status = B_BAD_VALUE;
-  if (space != B_RGB32 && space != B_RGBA32 && space != B_CMAP8)
+  if ((space != B_RGB32 && space != B_RGBA32 && space != B_CMAP8) || !(scale >= 1 && scale <= 4))
     return nullptr;
   const float w = std::floor(bounds.right - bounds.left + 1);
   const float h = std::floor(bounds.bottom - bounds.top + 1);
-  if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
+  if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1)
+    return nullptr;
+  const double pixelsWide = DeviceSide(w, scale), pixelsHigh = DeviceSide(h, scale);
+  if (pixelsWide > kMaxSide || pixelsHigh > kMaxSide)
     return nullptr;
   *status = B_NO_MEMORY;
-  std::unique_ptr<BitmapSurface> surface(
-    new BitmapSurface(bounds, space, static_cast<int32>(w), static_cast<int32>(h)));
+  std::unique_ptr<BitmapSurface> surface(new BitmapSurface(
+    bounds, BRect(0, 0, w - 1, h - 1), scale, space, static_cast<int32>(pixelsWide),
+    static_cast<int32>(pixelsHigh)));
   if (!surface->Allocate())
     return nullptr;
   *status = B_OK;
   return surface;
 }
 
-BitmapSurface::BitmapSurface(const BRect& bounds, color_space space, int32 width, int32 height)
-    : bounds(bounds), space(space), width(width), height(height)
+BitmapSurface::BitmapSurface(const BRect& bounds, const BRect& frame, float scale,
+                             color_space space, int32 width, int32 height)
+    : bounds(bounds), frame(frame), scale(scale), space(space), width(width), height(height)
 {
 }
 
@@ -60,6 +66,16 @@ BitmapSurface::~BitmapSurface()
 }
 
 bool BitmapSurface::Allocate()
+{
+  if (!AllocatePixels())
+    return false;
+  for (cairo_surface_t* surface : {pixels.get(), drawing.get(), opaqueView.get(), translucent.get()})
+    if (surface != nullptr)
+      cairo_surface_set_device_scale(surface, scale, scale);
+  return true;
+}
+
+bool BitmapSurface::AllocatePixels()
 {
   switch (space) {
   case B_RGB32:
@@ -108,12 +124,12 @@ int32 BitmapSurface::BytesPerRow() const
 
 BRect BitmapSurface::Clip(const BRect& area) const
 {
-  const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
-  const BRect part = area & all;
-  if (!part.IsValid())
+  if (!area.IsValid())
     return BRect();
-  return BRect(std::floor(part.left), std::floor(part.top), std::ceil(part.right),
-               std::ceil(part.bottom));
+  const BRect whole(std::floor(area.left), std::floor(area.top), std::ceil(area.right),
+                    std::ceil(area.bottom));
+  const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
+  return DeviceRect(whole, scale) & all;
 }
 
 void BitmapSurface::Expand(cairo_surface_t* target, const BRect& area)
@@ -196,7 +212,6 @@ void BitmapSurface::SurfaceChanged(const BRect& changed)
 
 cairo_surface_t* BitmapSurface::Source(bool opaque)
 {
-  const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
   switch (space) {
   case B_RGB32:
     cairo_surface_mark_dirty(pixels.get());
@@ -206,11 +221,11 @@ cairo_surface_t* BitmapSurface::Source(bool opaque)
       cairo_surface_mark_dirty(opaqueView.get());
       return opaqueView.get();
     }
-    Expand(drawing.get(), all);
+    Expand(drawing.get(), frame);
     return drawing.get();
   case B_CMAP8: {
     cairo_surface_t* target = opaque ? drawing.get() : translucent.get();
-    Expand(target, all);
+    Expand(target, frame);
     return target;
   }
   default:

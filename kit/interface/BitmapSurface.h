@@ -10,6 +10,12 @@
 //
 // The pixels stay where they are for the bitmap's life, rows BytesPerRow
 // apart with nothing between them; drawing the bitmap copies them.
+//
+// A surface of a scale above 1 is made for a scaled screen: views draw on
+// it in its bounds' (logical) pixels, and it holds scale times as many
+// pixels a side, the Cairo surfaces' device scale, so that text and shapes
+// are drawn at the screen's resolution. Width, Height, Bits and BytesPerRow
+// are those pixels.
 
 #include <memory>
 #include <vector>
@@ -25,16 +31,20 @@ class BView;
 
 class BitmapSurface final : public Canvas {
 public:
-  // Null, with *status B_BAD_VALUE for a colour space the kit does not know
-  // or a size outside Cairo's limits, B_NO_MEMORY when memory runs out.
+  // Null, with *status B_BAD_VALUE for a colour space the kit does not know,
+  // a size outside Cairo's limits or a scale outside 1 to 4, B_NO_MEMORY
+  // when memory runs out.
   static std::unique_ptr<BitmapSurface> Create(const BRect& bounds, color_space space,
-                                               status_t* status);
+                                               status_t* status, float scale = 1);
   ~BitmapSurface() override;
 
   uint8* Bits();
   int32 BitsLength() const;
   int32 BytesPerRow() const;
   BRect Bounds() const { return bounds; }
+  // The logical pixels, (0, 0) at the top left, edges included.
+  BRect Frame() const { return frame; }
+  float Scale() const { return scale; }
   int32 Width() const { return width; }
   int32 Height() const { return height; }
   color_space ColorSpace() const { return space; }
@@ -54,9 +64,13 @@ private:
   };
   using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-  BitmapSurface(const BRect& bounds, color_space space, int32 width, int32 height);
+  BitmapSurface(const BRect& bounds, const BRect& frame, float scale, color_space space,
+                int32 width, int32 height);
+  // The pixels and the surfaces over them, then their device scale.
   bool Allocate();
-  // Pixels (inclusive) of area that lie on the bitmap; invalid when none.
+  bool AllocatePixels();
+  // The pixels (inclusive) that logical area touches on the bitmap; invalid
+  // when none.
   BRect Clip(const BRect& area) const;
   // Fills target from the kit's pixels in area; transparent index pixels
   // become transparent unless target has no alpha.
@@ -65,6 +79,8 @@ private:
   void Reduce(const BRect& area);
 
   BRect bounds;
+  BRect frame;
+  float scale;
   color_space space;
   int32 width;
   int32 height;

@@ -8,6 +8,7 @@
 
 #include "BitmapSurface.h"
 #include "FontEngine.h"
+#include "ServerPort.h"
 
 namespace {
 
@@ -373,11 +374,23 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   // concave corners, so the polygon is scanned here, one pixel row at a time,
   // and handed to Cairo as whole-pixel spans. A centre exactly on a left or
   // top edge is inside, on a right or bottom edge outside; even-odd rule.
+  //
+  // At a device scale the rows and columns scanned are the device's, so that
+  // edges are as fine as its pixels: the points are taken to the device's
+  // pixel coordinates (centres at whole numbers), the view's origin with them.
+  const bool device = scale != 1;
+  const auto onDevice = [&](BPoint p) {
+    p = BPoint(Limit(p.x), Limit(p.y));
+    if (!device)
+      return p;
+    return BPoint(static_cast<float>((p.x + origin.x + 0.5) * scale - 0.5),
+                  static_cast<float>((p.y + origin.y + 0.5) * scale - 0.5));
+  };
   edges.clear();
   // Whether every edge stays within one column between whole x coordinates.
-  bool narrow = IsWhole(origin.x) && IsWhole(origin.y);
+  bool narrow = !device && IsWhole(origin.x) && IsWhole(origin.y);
   for (int32 i = 0, j = count - 1; i < count; j = i++) {
-    BPoint a(Limit(points[j].x), Limit(points[j].y)), b(Limit(points[i].x), Limit(points[i].y));
+    BPoint a = onDevice(points[j]), b = onDevice(points[i]);
     if (a.y == b.y)
       continue;
     if (a.y > b.y)
@@ -391,9 +404,12 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
     top = std::min(top, e.top);
     bottom = std::max(bottom, e.bottom);
   }
-  const double firstRow = std::max(std::ceil(top), double{clipFrame.top - origin.y});
-  const double lastRow = std::min(std::ceil(bottom) - 1, double{clipFrame.bottom - origin.y});
-  const double firstColumn = clipFrame.left - origin.x, lastColumn = clipFrame.right - origin.x;
+  // The clip's first and last rows and columns, in the scan's pixels.
+  const BRect scanned = device ? DeviceRect(clipFrame, static_cast<float>(scale))
+                               : clipFrame.OffsetByCopy(-origin.x, -origin.y);
+  const double firstRow = std::max(std::ceil(top), double{scanned.top});
+  const double lastRow = std::min(std::ceil(bottom) - 1, double{scanned.bottom});
+  const double firstColumn = scanned.left, lastColumn = scanned.right;
   if (uint32 pixel; narrow && StoredPixel(state, fill, &pixel))
     return FillNarrow(firstRow, lastRow, firstColumn, lastColumn, pixel);
 
@@ -425,6 +441,19 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   if (!touched.IsValid())
     return BRect();
 
+  if (device) {
+    // Device pixel x spans x / scale to (x + 1) / scale of the surface.
+    const double shiftX = origin.x + 0.5, shiftY = origin.y + 0.5;
+    cairo_new_path(cr);
+    for (const Span& span : spans)
+      cairo_rectangle(cr, span.from / scale - shiftX, span.y / scale - shiftY,
+                      (span.to + 1 - span.from) / scale, 1 / scale);
+    cairo_fill(cr);
+    return BRect(std::floor(touched.left / scale), std::floor(touched.top / scale),
+                 std::ceil((touched.right + 1) / scale) - 1,
+                 std::ceil((touched.bottom + 1) / scale) - 1) &
+           clipFrame;
+  }
   // A solid fill that replaces pixels (the chart's case) is stored word by
   // word; Cairo's span filling costs several times as much.
   if (uint32 pixel; StoredPixel(state, fill, &pixel)) {
@@ -802,10 +831,13 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
   // whatever the operator, the fourth byte included, when every pixel
   // centre meets a source pixel centre; anything else it composites. At a
   // device scale each device pixel takes the source pixel nearest to it, as
-  // Cairo's nearest filter picks it, with the edges snapped.
+  // Cairo's nearest filter picks it, with the edges snapped. A bitmap made
+  // at a scale of its own is left to Cairo.
   cairo_surface_t* target = cairo_get_target(cr);
+  double pixelsScaleX = 1, pixelsScaleY = 1;
+  cairo_surface_get_device_scale(pixels, &pixelsScaleX, &pixelsScaleY);
   if (!opaqueTarget || pixels == target ||
-      cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24)
+      cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_RGB24 || pixelsScaleX != 1)
     return false;
   const double sourceLeft = Limit(source.left), sourceTop = Limit(source.top);
   const double sourceRight = Limit(source.right), sourceBottom = Limit(source.bottom);

@@ -11,9 +11,10 @@
 // A surface with a device scale (a window's frame on a scaled desktop) has
 // that many device pixels per surface pixel: the kit's coordinates stay
 // logical, the edges of rectangles, clips and lines across or down snap to
-// whole device pixels, so that neighbours meet without a seam or a gap, and
-// text and bitmaps are drawn at the device's resolution, a bitmap's pixels
-// each taking the device pixels nearest to it.
+// whole device pixels, so that neighbours meet without a seam or a gap, a
+// polygon fills the device pixels whose centres are inside, and text and
+// bitmaps are drawn at the device's resolution, a bitmap's pixels each
+// taking the device pixels nearest to it.
 
 #include <vector>
 

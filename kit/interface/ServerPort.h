@@ -138,11 +138,19 @@ struct DragOffer {
 // directory (an absolute path). Display thread; must not block.
 using DragSaved = std::function<void(const BString& directory, const BString& name)>;
 
-// A frame's pixel count for a window's logical count at the scale: the
-// nearest whole number, 1 to WindowSpec::MaxSide.
+// The device pixels a run of logical ones holds at the scale: those whose
+// centres lie inside it, so that the painter, whose edges snap the same way
+// (a centre on an edge going to the later pixel), draws every one of them.
+inline double DeviceSide(double logical, float scale)
+{
+  return scale == 1 ? logical : std::ceil(logical * scale - 0.5);
+}
+
+// A frame's pixel count for a window's logical count at the scale: its
+// DeviceSide, 1 to WindowSpec::MaxSide.
 inline int32 FrameSide(int32 logical, float scale)
 {
-  const double pixels = std::round(static_cast<double>(logical) * scale);
+  const double pixels = DeviceSide(logical, scale);
   return static_cast<int32>(std::clamp(pixels, 1.0, static_cast<double>(WindowSpec::MaxSide)));
 }
 

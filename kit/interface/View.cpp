@@ -579,21 +579,16 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 {
   if (bitmap == nullptr || bitmap->surface == nullptr)
     return;
-  const BitmapSurface& pixels = *bitmap->surface;
-  DrawBitmap(bitmap, BRect(where.x, where.y, where.x + pixels.Width() - 1,
-                           where.y + pixels.Height() - 1));
+  const BRect size = bitmap->surface->Frame();
+  DrawBitmap(bitmap, size.OffsetByCopy(where.x, where.y));
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect destination)
 {
   if (bitmap == nullptr || bitmap->surface == nullptr)
     return;
-  const BitmapSurface& pixels = *bitmap->surface;
   const BRect bounds = bitmap->Bounds();
-  DrawBitmap(bitmap,
-             BRect(bounds.left, bounds.top, bounds.left + pixels.Width() - 1,
-                   bounds.top + pixels.Height() - 1),
-             destination);
+  DrawBitmap(bitmap, bitmap->surface->Frame().OffsetByCopy(bounds.left, bounds.top), destination);
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)

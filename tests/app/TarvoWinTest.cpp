@@ -573,7 +573,7 @@ TEST_F(MainWindowTest, ChartsAreTheOneTimesChartAtEveryScale)
     float scale;
     int32 width, height;
   };
-  for (const Case& c : {Case{2, 322, 242}, Case{1.5f, 242, 182}}) {
+  for (const Case& c : {Case{2, 322, 242}, Case{1.5f, 241, 181}}) {
     SCOPED_TRACE(c.scale);
     Headless().SetScale(c.scale);
     const HeadlessFrame scaled = settled(c.width);

@@ -69,7 +69,10 @@ xdotool key Escape
 # one; the window keeps its logical place and size, and no resize reaches
 # the program.
 resources $'Xft.dpi:\t144\n'
-expect_geometry "$window" "150,150 1052x452"
+# 1051.5 by 451.5 device pixels: the 1051 by 451 whose centres are inside,
+# every one drawn, the last column and row too (the status bar's grey).
+expect_geometry "$window" "150,150 1051x451"
+expect_pixels D8D8D8 1200 600 1200 590 1190 600
 resources $'Xft.dpi:\t96\n'
 expect_geometry "$window" "100,100 701x301"
 grep -q "FrameResized" "$work/out" && fail "a change of scale resized the window"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 TEST(BitmapTest, SizesByColourSpace)
 {
@@ -41,6 +42,41 @@ TEST(BitmapTest, SizesByColourSpace)
       EXPECT_EQ(bitmap.Bounds(), c.bounds);
     }
     EXPECT_EQ(bitmap.ColorSpace(), c.space);
+  }
+}
+
+// A bitmap made for a scaled screen keeps its logical bounds and holds its
+// pixels at the scale, rounded; a scale the desktop never has is refused.
+TEST(BitmapTest, ABitmapForAScaledScreenHoldsScaleTimesThePixels)
+{
+  struct Case {
+    float scale;
+    color_space space;
+    status_t status;
+    int32 bytesPerRow;
+    int32 rows;
+  };
+  const Case cases[] = {
+    {1, B_RGBA32, B_OK, 40, 6},
+    {2, B_RGBA32, B_OK, 80, 12},
+    {1.5f, B_RGB32, B_OK, 60, 9},
+    {1.25f, B_RGBA32, B_OK, 48, 7}, // 12.5 by 7.5: the pixels whose centres are inside
+    {2, B_CMAP8, B_OK, 20, 12},
+    {1.5f, B_CMAP8, B_OK, 16, 9},   // index rows padded to four
+    {4, B_RGB32, B_OK, 160, 24},
+    {0, B_RGBA32, B_BAD_VALUE, 0, 0},
+    {0.5f, B_RGBA32, B_BAD_VALUE, 0, 0},
+    {4.5f, B_RGBA32, B_BAD_VALUE, 0, 0},
+    {NAN, B_RGBA32, B_BAD_VALUE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.space));
+    BBitmap bitmap(BRect(0, 0, 9, 5), B_BITMAP_ACCEPTS_VIEWS, c.space, c.scale);
+    EXPECT_EQ(bitmap.InitCheck(), c.status);
+    EXPECT_EQ(bitmap.Bounds(), BRect(0, 0, 9, 5));
+    EXPECT_EQ(bitmap.Scale(), c.status == B_OK ? c.scale : 1);
+    EXPECT_EQ(bitmap.BytesPerRow(), c.bytesPerRow);
+    EXPECT_EQ(bitmap.BitsLength(), c.bytesPerRow * c.rows);
   }
 }
 

@@ -22,8 +22,10 @@ constexpr uint32 kRed = 0xff0000;
 // alpha, in the top byte when the bitmap has one).
 class Surface {
 public:
-  Surface(int32 width, int32 height, color_space space = B_RGB32)
-      : surface(BitmapSurface::Create(BRect(0, 0, width - 1, height - 1), space, &status)),
+  // width and height in logical pixels; a scale gives as many times the
+  // pixels a side.
+  Surface(int32 width, int32 height, color_space space = B_RGB32, float scale = 1)
+      : surface(BitmapSurface::Create(BRect(0, 0, width - 1, height - 1), space, &status, scale)),
         width(width), height(height)
   {
     if (space == B_RGB32)
@@ -64,8 +66,8 @@ public:
   std::string Mismatches(const std::function<uint32(int32, int32)>& expected) const
   {
     std::string out;
-    for (int32 y = 0; y < height; ++y)
-      for (int32 x = 0; x < width; ++x)
+    for (int32 y = 0; y < surface->Height(); ++y)
+      for (int32 x = 0; x < surface->Width(); ++x)
         if (Pixel(x, y) != expected(x, y)) {
           char line[80];
           std::snprintf(line, sizeof line, "(%d,%d) want %06x got %06x\n", x, y, expected(x, y),
@@ -389,6 +391,48 @@ TEST(PainterTest, StoredPolygonSpansLandWhereCairoPutsAFill)
       const auto valid = [](BRect r) { return r.IsValid() ? r : BRect(); };
       EXPECT_EQ(valid(byPolygon), valid(byRect));
     }
+}
+
+// On a surface of a device scale, neighbouring rectangles share the device
+// column of their common edge, leaving no gap, and a polygon fills the
+// device pixels whose centres are inside: what the same polygon, taken to
+// device pixels, fills at a scale of 1.
+TEST(PainterTest, AtADeviceScaleRectanglesMeetAndPolygonsFillDevicePixels)
+{
+  const std::vector<std::vector<BPoint>> polygons = {
+      {{0.5f, 0.5f}, {9.5f, 0.5f}, {0.5f, 7.5f}},                       // a slope
+      {{1, 1}, {8, 4}, {1, 7}, {4, 4}},                                  // concave
+      {{5, 0.2f}, {9.7f, 4}, {5, 7.8f}, {0.3f, 4}},                      // a diamond
+  };
+  for (float scale : {2.0f, 1.5f, 1.25f}) {
+    SCOPED_TRACE(scale);
+    Surface bars(10, 1, B_RGB32, scale);
+    for (int32 x = 0; x < 10; ++x) {
+      DrawState state;
+      state.highColor = make_color(static_cast<uint8>(10 + x), 0, 0);
+      bars.Draw([&](Painter& p) { return p.FillRect(BRect(x, 0, x, 0), state, B_SOLID_HIGH); });
+    }
+    for (int32 x = 0; x < bars.surface->Width(); ++x)
+      ASSERT_NE(bars.Pixel(x, 0), kWhite) << x;
+
+    for (const std::vector<BPoint>& polygon : polygons) {
+      const BPoint origin(1, 2);
+      Surface scaled(12, 10, B_RGB32, scale);
+      scaled.Draw(
+        [&](Painter& p) { return p.FillPolygon(polygon.data(), 4 - (polygon.size() == 3), Red(), B_SOLID_HIGH); },
+        origin);
+      const int32 w = scaled.surface->Width(), h = scaled.surface->Height();
+      std::vector<BPoint> device;
+      for (BPoint point : polygon)
+        device.emplace_back((point.x + origin.x + 0.5f) * scale - 0.5f,
+                            (point.y + origin.y + 0.5f) * scale - 0.5f);
+      Surface reference(w, h);
+      reference.Draw([&](Painter& p) {
+        return p.FillPolygon(device.data(), static_cast<int32>(device.size()), Red(), B_SOLID_HIGH);
+      });
+      EXPECT_EQ(scaled.Mismatches([&](int32 x, int32 y) { return reference.Pixel(x, y); }), "");
+    }
+  }
 }
 
 TEST(PainterTest, PolygonWithFewOrNonFinitePointsDrawsNothing)

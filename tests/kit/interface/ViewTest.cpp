@@ -232,6 +232,72 @@ TEST(ViewTest, ViewsAtFractionalPositionsDrawOnWholePixels)
       ASSERT_EQ(PixelAt(bitmap, x, y), uint32{want[x]} << 16) << x << "," << y;
 }
 
+// A bitmap for a screen of twice and of one and a half the scale: a view on
+// it speaks logical pixels and fills the device pixels they cover, text is
+// drawn at the device's resolution, not enlarged, and drawn into a view of
+// a 1x bitmap it takes its logical size.
+TEST(ViewTest, ABitmapForAScaledScreenIsDrawnAtItsResolutionAndShownAtItsLogicalSize)
+{
+  struct Case {
+    float scale;
+    BRect filled; // device pixels of the logical fill (2, 1, 5, 3)
+  };
+  for (const Case& c : {Case{2, BRect(4, 2, 11, 7)}, Case{1.5f, BRect(3, 1, 8, 5)}}) {
+    SCOPED_TRACE(c.scale);
+    BBitmap scaled(BRect(0, 0, 29, 15), B_BITMAP_ACCEPTS_VIEWS, B_RGB32, c.scale);
+    ASSERT_TRUE(scaled.IsValid());
+    FillWords(scaled, 0xffffff);
+    auto* view = new BView(scaled.Bounds(), "scaled", B_FOLLOW_NONE, 0);
+    scaled.AddChild(view);
+    EXPECT_EQ(view->Bounds(), BRect(0, 0, 29, 15));
+    ASSERT_TRUE(scaled.Lock());
+    view->SetHighColor(255, 0, 0);
+    view->FillRect(BRect(2, 1, 5, 3));
+    view->SetHighColor(0, 0, 0);
+    view->SetFontSize(10);
+    view->DrawString("Ag", BPoint(12, 12));
+    view->Sync();
+    scaled.Unlock();
+    const int32 wide = scaled.BytesPerRow() / 4;
+    for (int32 y = 0; y < 8; ++y)
+      for (int32 x = 0; x < 12; ++x)
+        ASSERT_EQ(PixelAt(scaled, x, y) == 0xff0000, c.filled.Contains(BPoint(x, y)))
+          << x << "," << y;
+    if (c.scale == 2) {
+      // Enlarged text would be two by two blocks of one colour.
+      int32 ragged = 0;
+      for (int32 y = 0; y + 1 < 32; y += 2)
+        for (int32 x = 24; x + 1 < wide; x += 2) {
+          const uint32 p = PixelAt(scaled, x, y);
+          ragged += p != PixelAt(scaled, x + 1, y) || p != PixelAt(scaled, x, y + 1) ||
+                    p != PixelAt(scaled, x + 1, y + 1);
+        }
+      EXPECT_GT(ragged, 5);
+    }
+
+    BBitmap shown(BRect(0, 0, 39, 19), B_RGB32, true);
+    FillWords(shown, 0x0000ff);
+    auto* into = new BView(shown.Bounds(), "into", B_FOLLOW_NONE, 0);
+    shown.AddChild(into);
+    ASSERT_TRUE(shown.Lock());
+    into->DrawBitmap(&scaled, BPoint(5, 2));
+    into->Sync();
+    shown.Unlock();
+    for (int32 y = 0; y < 20; ++y)
+      for (int32 x = 0; x < 40; ++x) {
+        const bool inside = x >= 5 && x <= 34 && y >= 2 && y <= 17;
+        uint32 want = 0xffffff; // the bitmap's white, left of and above the fill
+        if (!inside)
+          want = 0x0000ff;
+        else if (x >= 7 && x <= 10 && y >= 3 && y <= 5)
+          want = 0xff0000;
+        else if (x >= 7 && y >= 3)
+          continue; // the text
+        ASSERT_EQ(PixelAt(shown, x, y), want) << x << "," << y;
+      }
+  }
+}
+
 TEST(ViewTest, PenMovesWithLinesAndStrings)
 {
   BBitmap bitmap(BRect(0, 0, 59, 19), B_RGB32, true);

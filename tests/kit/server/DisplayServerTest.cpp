@@ -260,7 +260,9 @@ TEST_F(ServerTest, ADesktopsScaleStandsBetweenLogicalAndDevicePixels)
   display.SetScale(1.5f);
   Serve();
   EXPECT_EQ(trace.Take(), std::vector<std::string>{"A Rescaled"});
-  EXPECT_EQ(display.StateOf(window).frame, BRect(75, 38, 91, 67));
+  // 11 by 20 logical pixels are 16.5 by 30 device pixels: 16 by 30 whose
+  // centres are inside.
+  EXPECT_EQ(display.StateOf(window).frame, BRect(75, 38, 90, 67));
 }
 
 TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
