@@ -16,6 +16,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 #include <PopUpMenu.h>
+#include <Screen.h>
 #include <Roster.h>
 #include <TypeConstants.h>
 #include <Window.h>
@@ -505,8 +506,10 @@ void URLView::DragAs(const FileKind& kind)
   const bool bookmark = &kind == &bookmarkFile;
   BMessage message = GetDragMessage();
   const float side = static_cast<float>(iconSize);
+  // Drawn at the screen's resolution, shown at the image's logical size.
+  const float scale = BScreen(Window()).Scale();
 
-  auto* icon = new BBitmap(BRect(0, 0, side - 1, side - 1), B_CMAP8);
+  auto* icon = new BBitmap(BRect(0, 0, side - 1, side - 1), 0, B_CMAP8, scale);
   (void)BMimeType(kind.type).GetIcon(icon, iconSize == B_MINI_ICON ? B_MINI_ICON : B_LARGE_ICON);
 
   BRect frame = bookmark ? GetURLRect() : GetTextRect();
@@ -520,7 +523,7 @@ void URLView::DragAs(const FileKind& kind)
   frame.OffsetTo(frame.left, 0);
   const float imageHeight = frame.Height();
 
-  auto* image = new BBitmap(frame, B_RGBA32, true);
+  auto* image = new BBitmap(frame, B_BITMAP_ACCEPTS_VIEWS, B_RGBA32, scale);
   auto* view = new BView(frame, "Drag View", 0, 0);
   image->Lock();
   image->AddChild(view);

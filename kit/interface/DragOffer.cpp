@@ -32,7 +32,7 @@ void CopyPixels(BBitmap& image, drawing_mode mode, DragOffer* offer)
 {
   const BRect bounds = image.Bounds();
   // Other colour spaces are read through a copy in B_RGBA32.
-  BBitmap converted(bounds, B_RGBA32);
+  BBitmap converted(bounds, 0, B_RGBA32, image.Scale());
   BBitmap* rgba = &image;
   if (image.ColorSpace() != B_RGBA32) {
     if (!converted.IsValid())
@@ -40,8 +40,9 @@ void CopyPixels(BBitmap& image, drawing_mode mode, DragOffer* offer)
     converted.SetBits(image.Bits(), image.BitsLength(), 0, image.ColorSpace());
     rgba = &converted;
   }
-  offer->width = bounds.IntegerWidth() + 1;
-  offer->height = bounds.IntegerHeight() + 1;
+  offer->width = rgba->BytesPerRow() / 4;
+  offer->height = rgba->BitsLength() / rgba->BytesPerRow();
+  offer->scale = image.Scale();
   offer->pixels.resize(static_cast<size_t>(offer->width) * offer->height);
   const auto* bits = static_cast<const uint8*>(rgba->Bits());
   for (int32 y = 0; y < offer->height; ++y) {
@@ -80,7 +81,9 @@ DragOffer MakeDragOffer(const BMessage& message, BBitmap* image, drawing_mode mo
     CopyPixels(*image, mode, &offer);
     image->Unlock();
   }
-  offer.hotSpot = BPoint(Within(offset.x, offer.width), Within(offset.y, offer.height));
+  const BRect bounds = image != nullptr ? image->Bounds() : BRect();
+  offer.hotSpot = BPoint(Within(offset.x, offer.width > 0 ? bounds.IntegerWidth() + 1 : 0),
+                         Within(offset.y, offer.height > 0 ? bounds.IntegerHeight() + 1 : 0));
   return offer;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "ServerPort.h"
 #include "View.h"
 
 namespace {
@@ -58,11 +59,17 @@ std::vector<std::string> IconFolders()
   return folders;
 }
 
-// Copies a PNG of exactly the icon's size into it.
+// The icon's pixels a side: its logical side at its scale.
+int32 PixelSide(const BBitmap& icon)
+{
+  return static_cast<int32>(DeviceSide(icon.Bounds().IntegerWidth() + 1, icon.Scale()));
+}
+
+// Copies a PNG of exactly the icon's pixel size into it.
 bool LoadPng(const std::string& path, BBitmap* icon)
 {
   Surface png(cairo_image_surface_create_from_png(path.c_str()));
-  const int32 side = icon->Bounds().IntegerWidth() + 1;
+  const int32 side = PixelSide(*icon);
   if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS ||
       cairo_image_surface_get_width(png.get()) != side ||
       cairo_image_surface_get_height(png.get()) != side)
@@ -99,21 +106,29 @@ bool LoadPng(const std::string& path, BBitmap* icon)
 }
 
 // The theme's icon of type, under its freedesktop name ("application/x-foo"
-// is "application-x-foo"), from the desktop's theme or hicolor.
+// is "application-x-foo"), from the desktop's theme or hicolor. For a
+// bitmap made for a scaled screen, the theme's icon for that scale
+// ("16x16@2") or the one of its pixel size.
 bool LoadThemeIcon(const char* type, BBitmap* icon)
 {
   std::string name(type);
   for (char& c : name)
     c = c == '/' ? '-' : c;
-  const int32 side = icon->Bounds().IntegerWidth() + 1;
-  const std::string size = std::to_string(side) + "x" + std::to_string(side);
+  const int32 side = icon->Bounds().IntegerWidth() + 1, pixels = PixelSide(*icon);
+  const auto square = [](int32 n) { return std::to_string(n) + "x" + std::to_string(n); };
+  std::vector<std::string> sizes{square(pixels)};
+  const float scale = icon->Scale();
+  if (scale != 1 && scale == std::floor(scale))
+    sizes.insert(sizes.begin(), square(side) + "@" + std::to_string(static_cast<int>(scale)));
   std::vector<std::string> themes{"hicolor"};
   if (std::string chosen = DesktopTheme(); !chosen.empty() && chosen != "hicolor")
     themes.insert(themes.begin(), chosen);
   for (const std::string& theme : themes) {
-    for (const std::string& folder : IconFolders()) {
-      if (LoadPng(folder + "/" + theme + "/" + size + "/mimetypes/" + name + ".png", icon))
-        return true;
+    for (const std::string& size : sizes) {
+      for (const std::string& folder : IconFolders()) {
+        if (LoadPng(folder + "/" + theme + "/" + size + "/mimetypes/" + name + ".png", icon))
+          return true;
+      }
     }
   }
   return false;
@@ -189,7 +204,7 @@ bool DrawOwnIcon(const char* type, BBitmap* icon)
   if (draw == nullptr)
     return false;
   const BRect bounds = icon->Bounds();
-  BBitmap canvas(bounds, B_RGBA32, true);
+  BBitmap canvas(bounds, B_BITMAP_ACCEPTS_VIEWS, B_RGBA32, icon->Scale());
   if (!canvas.IsValid())
     return false;
   auto* view = new BView(bounds, "icon", B_FOLLOW_NONE, 0);

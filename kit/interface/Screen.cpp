@@ -2,4 +2,4 @@
 
 #include "ServerPort.h"
 
-BScreen::BScreen(BWindow*) : frame(server_port().ScreenFrame()) {}
+BScreen::BScreen(BWindow*) : frame(server_port().ScreenFrame()), scale(server_port().Scale()) {}

@@ -125,11 +125,15 @@ struct DragOffer {
   // when the data cannot become a file, so that no target can take it.
   BString fileName;
   // The image that follows the pointer: width * height words 0xAARRGGBB,
-  // alpha premultiplied, row by row; no pixels for none.
+  // alpha premultiplied, row by row; no pixels for none. Its pixels are
+  // scale a side to each logical pixel (a bitmap made for a scaled screen);
+  // the display shows the image at its logical size, its pixels as they are
+  // when the screen's scale is the image's.
   int32 width = 0;
   int32 height = 0;
+  float scale = 1;
   std::vector<uint32> pixels;
-  // The point of the image that stays under the pointer.
+  // The point of the image, in logical pixels, that stays under the pointer.
   BPoint hotSpot;
 };
 

@@ -1,6 +1,7 @@
 // The storage kit's icon getters that fill a BBitmap, defined here since
 // this kit owns BBitmap; the storage kit finds the pixels.
 
+#include <algorithm>
 #include <vector>
 
 #include "Bitmap.h"
@@ -8,6 +9,7 @@
 #include "MimeType.h"
 #include "NodeInfo.h"
 #include "Resources.h"
+#include "ServerPort.h"
 
 namespace {
 
@@ -24,9 +26,29 @@ status_t CheckIconBitmap(const BBitmap* icon, icon_size which)
   return space == B_CMAP8 || space == B_RGB32 || space == B_RGBA32 ? B_OK : B_BAD_VALUE;
 }
 
-void CopyIcon(const std::vector<uint8>& bits, BBitmap* icon)
+// The pixel of a side of count pixels under the centre of pixel at at the scale.
+int32 Under(int32 at, float scale, int32 count)
 {
-  icon->SetBits(bits.data(), static_cast<int32>(bits.size()), 0, B_CMAP8);
+  return std::min(count - 1, static_cast<int32>((static_cast<float>(at) + 0.5f) / scale));
+}
+
+// bits are which by which B_CMAP8 pixels; a bitmap made for a scaled screen
+// takes each of its pixels from the one under its centre.
+void CopyIcon(const std::vector<uint8>& bits, icon_size which, BBitmap* icon)
+{
+  const float scale = icon->Scale();
+  if (scale == 1) {
+    icon->SetBits(bits.data(), static_cast<int32>(bits.size()), 0, B_CMAP8);
+    return;
+  }
+  const auto side = static_cast<int32>(DeviceSide(which, scale));
+  const int32 row = (side + 3) & ~3;
+  std::vector<uint8> enlarged(static_cast<std::size_t>(row) * side);
+  for (int32 y = 0; y < side; ++y)
+    for (int32 x = 0; x < side; ++x)
+      enlarged[static_cast<std::size_t>(y) * row + x] =
+        bits[static_cast<std::size_t>(Under(y, scale, which)) * which + Under(x, scale, which)];
+  icon->SetBits(enlarged.data(), static_cast<int32>(enlarged.size()), 0, B_CMAP8);
 }
 
 } // namespace
@@ -43,7 +65,7 @@ status_t BNodeInfo::GetIcon(BBitmap* icon, icon_size which) const
   std::vector<uint8> bits;
   if (status_t error = LoadIcon(resources, which, &bits); error != B_OK)
     return error;
-  CopyIcon(bits, icon);
+  CopyIcon(bits, which, icon);
   return B_OK;
 }
 
@@ -60,6 +82,6 @@ status_t BMimeType::GetIcon(BBitmap* icon, icon_size which) const
       return GetFileTypeIcon(type.c_str(), icon);
     return error;
   }
-  CopyIcon(bits, icon);
+  CopyIcon(bits, which, icon);
   return B_OK;
 }

@@ -85,17 +85,20 @@ void ScaledBackend::StartDrag(int32 window, const DragOffer& offer, DirectSave s
 {
   DragOffer deviceOffer = offer;
   deviceOffer.hotSpot = BPoint(offer.hotSpot.x * scale, offer.hotSpot.y * scale);
-  // The image at the size it has on the screen: each device pixel the
-  // image's pixel under its centre.
-  if (scale != 1 && offer.width > 0 && offer.height > 0 &&
+  deviceOffer.scale = 1;
+  // The image at the size it has on the screen: as it is when it was made
+  // at the screen's scale, else each device pixel the image's pixel under
+  // its centre.
+  const double enlarge = scale / offer.scale;
+  if (enlarge != 1 && std::isfinite(enlarge) && enlarge > 0 && offer.width > 0 && offer.height > 0 &&
       offer.pixels.size() == static_cast<std::size_t>(offer.width) * offer.height) {
-    deviceOffer.width = FrameSide(offer.width, scale);
-    deviceOffer.height = FrameSide(offer.height, scale);
+    deviceOffer.width = FrameSide(offer.width, static_cast<float>(enlarge));
+    deviceOffer.height = FrameSide(offer.height, static_cast<float>(enlarge));
     deviceOffer.pixels.resize(static_cast<std::size_t>(deviceOffer.width) * deviceOffer.height);
     for (int32 y = 0; y < deviceOffer.height; ++y) {
-      const int32 fromY = std::min(offer.height - 1, static_cast<int32>((y + 0.5) / scale));
+      const int32 fromY = std::min(offer.height - 1, static_cast<int32>((y + 0.5) / enlarge));
       for (int32 x = 0; x < deviceOffer.width; ++x) {
-        const int32 fromX = std::min(offer.width - 1, static_cast<int32>((x + 0.5) / scale));
+        const int32 fromX = std::min(offer.width - 1, static_cast<int32>((x + 0.5) / enlarge));
         deviceOffer.pixels[static_cast<std::size_t>(y) * deviceOffer.width + x] =
           offer.pixels[static_cast<std::size_t>(fromY) * offer.width + fromX];
       }

@@ -7,7 +7,8 @@
 // pointer, moves and sizes the display reports on their way back. Frames
 // and the rectangles presented from them are device pixels already: they
 // pass as they are, and so do cursors, which the display scales itself. A
-// drag's image is enlarged to the device's pixels, its hot spot with it.
+// drag's image passes as it is when it was made at the desktop's scale and
+// is enlarged (or reduced) to it otherwise, its hot spot scaled with it.
 //
 // When the desktop's scale changes, every window keeps its logical frame
 // and takes the device frame of the new scale; then the listener hears

@@ -108,7 +108,8 @@ public:
     Show(url);
   }
 
-  BPoint At(BPoint where) const { return where + BPoint(kLeft, kTop); }
+  // A point of the label on the display, in device pixels.
+  BPoint At(BPoint where) const { return BPoint((where.x + kLeft) * scale, (where.y + kTop) * scale); }
   void Press(BPoint where, int32 buttons = InputEvent::PrimaryButton)
   {
     Headless().InjectMouseDown(id, At(where), buttons);
@@ -177,6 +178,7 @@ public:
   RecordingWindow* window = nullptr;
   URLView* view = nullptr;
   int32 id = 0;
+  float scale = 1; // the display's
   fs::path folder;
   // Low enough on the text that the menu's move 6 pixels up stays on it.
   const BPoint onText{5, 7};
@@ -408,6 +410,41 @@ TEST_F(LinkTest, TheDragImageAndWhereThePointerHoldsIt)
     // Transparent where nothing is drawn: the bottom right corner.
     EXPECT_EQ(drag.offer.pixels.back() >> 24, 0u);
   }
+}
+
+// On a desktop of twice the scale the image is drawn there, not enlarged:
+// twice the pixels a side, held at twice the point, about four times the
+// ink, and its text and icon are not two by two blocks of one colour.
+TEST_F(LinkTest, TheDragImageIsDrawnAtTheDesktopsScale)
+{
+  struct ResetScale {
+    ~ResetScale() { Headless().SetScale(1); }
+  } reset;
+  const auto ink = [](const DragOffer& offer) {
+    double alpha = 0;
+    for (uint32 pixel : offer.pixels)
+      alpha += pixel >> 24;
+    return alpha;
+  };
+  Show();
+  const DragOffer one = Drag(onText).offer;
+  Headless().SetScale(2);
+  scale = 2;
+  ASSERT_TRUE(WaitFor([&] { return Headless().FrameOf(id).width == 600; }));
+  const DragOffer two = Drag(onText).offer;
+  ASSERT_EQ(two.width, 2 * one.width);
+  ASSERT_EQ(two.height, 2 * one.height);
+  EXPECT_EQ(two.hotSpot, BPoint(2 * one.hotSpot.x, 2 * one.hotSpot.y));
+  EXPECT_NEAR(ink(two) / ink(one), 4, 1);
+  int32 ragged = 0;
+  for (int32 y = 0; y + 1 < two.height; y += 2)
+    for (int32 x = 0; x + 1 < two.width; x += 2) {
+      const auto at = [&](int32 dx, int32 dy) {
+        return two.pixels[static_cast<size_t>(y + dy) * two.width + x + dx];
+      };
+      ragged += at(0, 0) != at(1, 0) || at(0, 0) != at(0, 1) || at(0, 0) != at(1, 1);
+    }
+  EXPECT_GT(ragged, 20);
 }
 
 TEST_F(LinkTest, TheBookmarkImageIsUnderlinedInTheLinkColourAtHalfOpacity)

@@ -3,7 +3,8 @@
 # window's resources, as a laptop's 200 % sets it): the window in device
 # pixels, the pointer read back in logical ones, and a change of Xft.dpi
 # while it runs laying every window out again; then at a scale of 1, the
-# About window showing all of its text and whole links.
+# About window showing all of its text and whole links; the link's drag
+# image drawn at each scale.
 #   desktop_scale.sh PATH/TO/Vantler PATH/TO/menu_places
 # Exit 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -65,6 +66,44 @@ xdotool mousemove $((200 + 120)) $((200 + 16)) click 1
 expect_menu_at 266+242
 xdotool key Escape
 
+# The web link's drag image, the link pressed at the device point $1 $2 and
+# dragged away: prints its window's "WIDTH HEIGHT" and keeps its pixels in
+# $work/drag-$3.png.
+drag_image() {
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.2
+  xdotool mousemove $(($1 + 10)) $(($2 + 30))
+  sleep 0.2
+  xdotool mousemove $(($1 + 200)) $(($2 + 200))
+  local shown= x y w h
+  for _ in $(seq 30); do
+    shown=$(popups)
+    [[ -n "$shown" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$shown" ]] || fail "no drag image"
+  read -r x y w h <<<"$shown"
+  sleep 0.2
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/drag-$3.png"
+  xdotool key Escape mouseup 1
+  echo "$w $h"
+}
+# The About window's web link (logical 196, 326) dragged at twice the
+# scale: the image is drawn at the device's resolution, so it is not made
+# of two by two blocks as the 1x image enlarged would be; its size is
+# checked against the 1x image's below.
+origin_x=100 origin_y=100 desktop_scale=2
+layout
+choose "File/About"
+wait_for_window '^About Vantler' >/dev/null || fail "no About window at twice the scale"
+sleep 1
+read -r drag_width drag_height <<<"$(drag_image 392 652 2)"
+convert "$work/drag-2.png" -scale 50% -scale 200% "$work/drag-blocks.png"
+sharp=$(compare -metric AE "$work/drag-2.png" "$work/drag-blocks.png" null: 2>&1 || true)
+((sharp > 100)) || fail "the drag image at twice the scale is the 1x image enlarged ($sharp pixels differ)"
+xdotool key Escape
+desktop_scale=1
+
 # The desktop's scale changes while the program runs: one and a half, then
 # one; the window keeps its logical place and size, and no resize reaches
 # the program.
@@ -110,4 +149,7 @@ links=$(rows_with 'b > 0.75 && r < 0.375 && g < 0.375' | runs)
 [[ $(wc -w <<<"$links") -eq 1 ]] || fail "the links show in rows $links"
 link_top=${links%-*} link_bottom=${links#*-}
 ((link_top > 170 && link_bottom == 180)) || fail "the links show in rows $links, not below 170 to 180"
+read -r one_width one_height <<<"$(drag_image 196 326 1)"
+[[ "$drag_width $drag_height" == "$((2 * one_width)) $((2 * one_height))" ]] ||
+  fail "the drag image is ${drag_width}x$drag_height at twice the scale, ${one_width}x$one_height at 1"
 echo "PASS"

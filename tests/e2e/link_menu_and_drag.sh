@@ -45,17 +45,6 @@ link_row() {
     awk -F'[,:]' '!row && /#0000FF/ {row = $2 + 150 - 3} END {if (row) print row}'
 }
 
-# The override-redirect windows shown, as "X Y WIDTH HEIGHT", one a line.
-popups() {
-  xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}' | while read -r id; do
-    local info
-    info=$(xwininfo -id "$id" -stats -wm 2>/dev/null) || continue
-    grep -q "Override Redirect State: yes" <<<"$info" || continue
-    grep -q "Map State: IsViewable" <<<"$info" || continue
-    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}' <<<"$info"
-  done
-}
 wait_for_popup() {
   local shown
   for _ in $(seq 50); do

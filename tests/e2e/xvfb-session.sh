@@ -144,6 +144,19 @@ shoot() {
   import -display "$DISPLAY" -window root "$shots/$1.png"
 }
 
+# The override-redirect windows shown (menus, a drag's image), as
+# "X Y WIDTH HEIGHT", one a line.
+popups() {
+  xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}' | while read -r id; do
+    local info
+    info=$(xwininfo -id "$id" -stats -wm 2>/dev/null) || continue
+    grep -q "Override Redirect State: yes" <<<"$info" || continue
+    grep -q "Map State: IsViewable" <<<"$info" || continue
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}' <<<"$info"
+  done
+}
+
 # Prints the id of a window whose name matches $1 (a regular expression, as
 # xdotool takes it) as soon as there is one, within ten seconds; returns 1
 # when there is none by then.

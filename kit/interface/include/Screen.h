@@ -19,7 +19,12 @@ public:
   // In screen coordinates, edges included: 0, 0, 1279, 799 for a screen of
   // 1280 by 800 pixels. Invalid while IsValid is false.
   BRect Frame() const { return frame; }
+  // The desktop's scale when this was made: device pixels a side for each
+  // logical pixel, the scale a bitmap for the screen is made at. 1 while
+  // IsValid is false.
+  float Scale() const { return scale; }
 
 private:
   BRect frame;
+  float scale;
 };

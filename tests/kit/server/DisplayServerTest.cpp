@@ -255,6 +255,16 @@ TEST_F(ServerTest, ADesktopsScaleStandsBetweenLogicalAndDevicePixels)
   EXPECT_EQ(drag.offer.pixels, (std::vector<uint32>{0xff0000ff, 0xff0000ff, 0x80008000, 0x80008000,
                                                     0xff0000ff, 0xff0000ff, 0x80008000, 0x80008000}));
   EXPECT_EQ(drag.offer.hotSpot, BPoint(3, 1));
+  // An image drawn at the desktop's scale is shown as it is.
+  DragOffer sharp = drag.offer;
+  sharp.scale = 2;
+  sharp.hotSpot = BPoint(1.5f, 0.5f);
+  sharp.pixels[2] = 0xff00ff00;
+  server.StartDrag(window, sharp, [](const BString&, const BString&) {});
+  Serve();
+  EXPECT_EQ(display.Drag().offer.pixels, sharp.pixels);
+  EXPECT_EQ(display.Drag().offer.width, 4);
+  EXPECT_EQ(display.Drag().offer.hotSpot, BPoint(3, 1));
 
   // One and a half: the window keeps its logical frame, the device's follows.
   display.SetScale(1.5f);
@@ -263,6 +273,15 @@ TEST_F(ServerTest, ADesktopsScaleStandsBetweenLogicalAndDevicePixels)
   // 11 by 20 logical pixels are 16.5 by 30 device pixels: 16 by 30 whose
   // centres are inside.
   EXPECT_EQ(display.StateOf(window).frame, BRect(75, 38, 90, 67));
+  // The image of twice the scale, two by one logical pixels, is three by
+  // one and a half device pixels: the three by one whose centres are inside,
+  // each the image's pixel under its centre.
+  server.StartDrag(window, sharp, [](const BString&, const BString&) {});
+  Serve();
+  EXPECT_EQ(display.Drag().offer.width, 3);
+  EXPECT_EQ(display.Drag().offer.height, 1);
+  EXPECT_EQ(display.Drag().offer.pixels, (std::vector<uint32>{0xff0000ff, 0xff00ff00, 0x80008000}));
+  EXPECT_EQ(display.Drag().offer.hotSpot, BPoint(2.25f, 0.75f));
 }
 
 TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)

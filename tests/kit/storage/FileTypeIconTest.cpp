@@ -61,6 +61,38 @@ TEST(FileTypeIcon, TheKitDrawsBookmarksAndPeople)
   EXPECT_EQ(BMimeType("text/x-vantler-nothing").GetIcon(&icon, B_MINI_ICON), B_ENTRY_NOT_FOUND);
 }
 
+// For a screen of twice the scale the kit draws a mini icon on its 32 by 32
+// pixels: as much of it covered as of the large icon, and not in 2 by 2
+// blocks as an enlarged mini icon would be.
+TEST(FileTypeIcon, TheKitsIconsAreDrawnAtTheBitmapsScale)
+{
+  const auto covered = [](const BBitmap& icon) {
+    const auto* bits = static_cast<const uint8*>(icon.Bits());
+    int32 count = 0;
+    for (int32 at = 3; at < icon.BitsLength(); at += 4)
+      count += bits[at] != 0;
+    return count;
+  };
+  for (const char* type : {"application/x-bookmark", "application/x-person"}) {
+    SCOPED_TRACE(type);
+    BBitmap large(BRect(0, 0, 31, 31), B_RGBA32);
+    BBitmap scaled(BRect(0, 0, 15, 15), 0, B_RGBA32, 2);
+    ASSERT_EQ(BMimeType(type).GetIcon(&large, B_LARGE_ICON), B_OK);
+    ASSERT_EQ(BMimeType(type).GetIcon(&scaled, B_MINI_ICON), B_OK);
+    ASSERT_EQ(scaled.BitsLength(), large.BitsLength());
+    EXPECT_NEAR(covered(scaled), covered(large), covered(large) / 10);
+    const auto* words = static_cast<const uint32*>(scaled.Bits());
+    int32 ragged = 0;
+    for (int32 y = 0; y < 32; y += 2)
+      for (int32 x = 0; x < 32; x += 2) {
+        const uint32 p = words[y * 32 + x];
+        ragged += p != words[y * 32 + x + 1] || p != words[(y + 1) * 32 + x] ||
+                  p != words[(y + 1) * 32 + x + 1];
+      }
+    EXPECT_GT(ragged, 4);
+  }
+}
+
 TEST(FileTypeIcon, TheThemesIconComesFirst)
 {
   const fs::path folder = data.root / "icons/hicolor/16x16/mimetypes";
@@ -88,6 +120,36 @@ TEST(FileTypeIcon, TheThemesIconComesFirst)
   BBitmap large(BRect(0, 0, 31, 31), B_RGBA32);
   ASSERT_EQ(BMimeType("application/x-person").GetIcon(&large, B_LARGE_ICON), B_OK);
   EXPECT_NE(static_cast<const uint8*>(large.Bits())[(16 * 32 + 16) * 4 + 1], 255);
+
+  // At twice the scale a mini icon is the theme's "16x16@2" one when it has
+  // one (blue), else its 32 pixel one (red), else the kit's own.
+  BBitmap scaled(BRect(0, 0, 15, 15), 0, B_RGBA32, 2);
+  const auto shownGreen = [&] {
+    return static_cast<const uint8*>(scaled.Bits())[(16 * 32 + 16) * 4 + 1];
+  };
+  ASSERT_EQ(BMimeType("application/x-person").GetIcon(&scaled, B_MINI_ICON), B_OK);
+  EXPECT_NE(shownGreen(), 255) << "the 16 pixel one is not used";
+  struct Case {
+    const char* folder;
+    double red, blue;
+  };
+  for (const Case& c : {Case{"32x32", 1, 0}, Case{"16x16@2", 0, 1}}) {
+    SCOPED_TRACE(c.folder);
+    const fs::path dir = data.root / "icons/hicolor" / c.folder / "mimetypes";
+    fs::create_directories(dir);
+    cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+    cairo_t* paint = cairo_create(big);
+    cairo_set_source_rgb(paint, c.red, 0, c.blue);
+    cairo_paint(paint);
+    cairo_destroy(paint);
+    ASSERT_EQ(cairo_surface_write_to_png(big, (dir / "application-x-person.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(big);
+    ASSERT_EQ(BMimeType("application/x-person").GetIcon(&scaled, B_MINI_ICON), B_OK);
+    const auto* pixel = static_cast<const uint8*>(scaled.Bits()) + (31 * 32 + 31) * 4;
+    EXPECT_EQ(pixel[0], c.blue * 255);
+    EXPECT_EQ(pixel[2], c.red * 255);
+  }
   fs::remove_all(data.root / "icons");
 }
 

@@ -81,6 +81,18 @@ TEST(ProgramResources, TypeEmptyVersionAndBothIcons)
   BBitmap rgba(BRect(0, 0, 31, 31), B_RGBA32);
   ASSERT_EQ(info.GetIcon(&rgba, B_LARGE_ICON), B_OK);
   EXPECT_EQ(static_cast<const uint8*>(rgba.Bits())[3], 0) << "the corner is transparent";
+  // For a screen of one and a half the scale, each of the bitmap's 24 by
+  // 24 pixels is the icon's pixel under its centre.
+  const std::vector<uint8> mini = Icon(info, B_MINI_ICON);
+  BBitmap scaled(BRect(0, 0, 15, 15), 0, B_CMAP8, 1.5f);
+  ASSERT_EQ(info.GetIcon(&scaled, B_MINI_ICON), B_OK);
+  ASSERT_EQ(scaled.BytesPerRow(), 24);
+  const auto* scaledBits = static_cast<const uint8*>(scaled.Bits());
+  for (int32 y = 0; y < 24; ++y)
+    for (int32 x = 0; x < 24; ++x)
+      ASSERT_EQ(scaledBits[y * 24 + x], mini[static_cast<size_t>((y + 0.5f) / 1.5f) * 16 +
+                                               static_cast<size_t>((x + 0.5f) / 1.5f)])
+        << x << "," << y;
 
   // A plain node of the program gives the same type, from the resources.
   BNode node(VANTLER_PROGRAM);
