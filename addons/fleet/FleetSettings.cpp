@@ -1,12 +1,12 @@
 #include "FleetSettings.h"
 
 #include <FileText.h>
+#include <UserFiles.h>
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -25,24 +25,6 @@ struct CurlTextDeleter {
   void operator()(char* text) const { curl_free(text); }
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-
-// The whole of a small regular file; nullopt when it does not open, is no
-// regular file (a FIFO would hold the program up) or is larger than limit.
-std::optional<std::string> ReadSettingsFile(const std::string& path, size_t limit)
-{
-  const int descriptor = OpenForReading(path);
-  if (descriptor < 0)
-    return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  ssize_t got = 0;
-  while ((got = read(descriptor, chunk, sizeof chunk)) > 0 && text.size() <= limit)
-    text.append(chunk, static_cast<size_t>(got));
-  close(descriptor);
-  if (got < 0 || text.size() > limit)
-    return std::nullopt;
-  return text;
-}
 
 std::string_view Trim(std::string_view text)
 {
@@ -103,7 +85,7 @@ std::optional<std::string> ReadSecret(FleetSettings& settings, const std::string
                                       const std::string& kind, const std::string& secretKind,
                                       bool blanksInside)
 {
-  const std::optional<std::string> text = ReadSettingsFile(path, largestSecret);
+  const std::optional<std::string> text = ReadWholeFile(path, largestSecret);
   if (!text) {
     settings.problem = "the " + kind + " file " + path + " cannot be read";
     return std::nullopt;
@@ -195,14 +177,8 @@ std::optional<std::string> ParseLabelSelector(std::string_view text)
 
 std::string FleetSettingsPath()
 {
-  // Relative folders are to be ignored, as the XDG rules say.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/')
-    return std::string(config) + "/vantler/fleet.conf";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/')
-    return std::string(home) + "/.config/vantler/fleet.conf";
-  return {};
+  const std::string folder = UserFolder("XDG_CONFIG_HOME", ".config");
+  return folder.empty() ? folder : folder + "/vantler/fleet.conf";
 }
 
 FleetSettings LoadFleetSettings()
@@ -210,7 +186,7 @@ FleetSettings LoadFleetSettings()
   const std::string path = FleetSettingsPath();
   if (path.empty() || access(path.c_str(), F_OK) != 0)
     return {};
-  const std::optional<std::string> text = ReadSettingsFile(path, largestSettingsFile);
+  const std::optional<std::string> text = ReadWholeFile(path, largestSettingsFile);
   if (!text) {
     FleetSettings unreadable;
     unreadable.fromFile = true;

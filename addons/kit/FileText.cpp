@@ -40,6 +40,28 @@ std::string OpenFailure(int error)
   return error == EINVAL || error == EISDIR ? "not a regular file" : std::strerror(error);
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t largest)
+{
+  const int file = OpenForReading(path);
+  if (file < 0)
+    return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  ssize_t length;
+  do {
+    length = read(file, chunk, sizeof chunk);
+    if (length > 0)
+      text.append(chunk, static_cast<size_t>(length));
+  } while ((length > 0 && text.size() <= largest) || (length < 0 && errno == EINTR));
+  const int error = length < 0 ? errno : EFBIG;
+  close(file);
+  if (length != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  return text;
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path)
 {
   const int file = OpenForReading(path);

@@ -3,10 +3,10 @@
 #include "AddOnLog.h"
 #include "FileText.h"
 #include "NameText.h"
+#include "UserFiles.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -36,57 +36,20 @@ struct Descriptor {
 };
 
 
-std::string StateFolder()
-{
-  // Relative settings are to be ignored, as the base directory rules say.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/')
-    return std::string(state) + "/vantler";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/')
-    return std::string(home) + "/.local/state/vantler";
-  return {};
-}
-
-// Makes every missing folder of path, the last one private.
-bool MakeFolders(const std::string& path)
-{
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    const mode_t mode = slash == std::string::npos ? 0700 : 0755;
-    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      return true;
-  }
-}
-
 // The names of the list file; nothing for a file that does not exist yet,
 // false for one that cannot be read or is no list.
 bool ReadList(const std::string& path, std::vector<std::string>& names, size_t largest)
 {
-  Descriptor file(OpenForReading(path));
-  if (file.value < 0) {
+  const std::optional<std::string> read = ReadWholeFile(path, largestFile);
+  if (!read) {
     const int error = errno;
     if (error == ENOENT)
       return true;
-    LogOnce("the name list " + path + " is ignored: " + OpenFailure(error));
+    if (error != EFBIG)
+      LogOnce("the name list " + path + " is ignored: " + OpenFailure(error));
     return false;
   }
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t length = read(file.value, chunk, sizeof chunk);
-    if (length < 0 && errno == EINTR)
-      continue;
-    if (length < 0)
-      return false;
-    if (length == 0)
-      break;
-    text.append(chunk, static_cast<size_t>(length));
-    if (text.size() > largestFile)
-      return false;
-  }
+  const std::string& text = *read;
   if (text.find('\0') != std::string::npos || (!text.empty() && text.back() != '\n'))
     return false;
   // Anyone may have written the file: its names are cleaned as live ones
@@ -102,41 +65,13 @@ bool ReadList(const std::string& path, std::vector<std::string>& names, size_t l
   return names.size() <= largest;
 }
 
-bool WriteAll(int file, const std::string& text)
-{
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t written = write(file, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Replaces the list by names: a new file beside it, flushed, renamed over it.
-bool WriteList(const std::string& path, int folder, const std::vector<std::string>& names)
+// Replaces the list by names.
+bool WriteList(const std::string& path, const std::vector<std::string>& names)
 {
   std::string text;
   for (const std::string& name : names)
     text += name + '\n';
-  const std::string scratch = path + ".new";
-  // Whatever a crash or another hand left under the scratch name goes
-  // first: opening a FIFO there to write would wait for a reader.
-  (void)unlink(scratch.c_str());
-  bool written;
-  {
-    Descriptor file(open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    written = file.value >= 0 && WriteAll(file.value, text) && fsync(file.value) == 0;
-  }
-  if (!written || rename(scratch.c_str(), path.c_str()) != 0) {
-    unlink(scratch.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  (void)fsync(folder);
-  return true;
+  return ReplaceFile(path, text) == Replaced::Done;
 }
 
 } // namespace
@@ -145,8 +80,8 @@ namespace NameList {
 
 std::string PathFor(const std::string& addOn)
 {
-  const std::string folder = StateFolder();
-  return folder.empty() ? std::string() : folder + "/" + addOn + ".list";
+  const std::string folder = UserFolder("XDG_STATE_HOME", ".local/state");
+  return folder.empty() ? folder : folder + "/vantler/" + addOn + ".list";
 }
 
 namespace {
@@ -207,7 +142,7 @@ std::vector<std::string> Merge(const std::string& addOn, const std::vector<std::
     if (knownSet.count(name) == 0)
       merged.push_back(name);
   }
-  if (merged.size() != known.size() && !WriteList(path, locked.folder.value, merged))
+  if (merged.size() != known.size() && !WriteList(path, merged))
     return offered;
   return merged;
 }

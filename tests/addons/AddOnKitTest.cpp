@@ -311,21 +311,20 @@ TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)
   // Each add-on has a list of its own; empty names and copies are not
   // offered, and a line break is no part of a name.
   EXPECT_EQ(NameList::Merge("Disk", {"vda", "", "bad\nname", "vda"}), (Names{"vda", "badname"}));
-  EXPECT_FALSE(fs::exists(state.List("Network").string() + ".new")) << "the scratch file stayed";
+  EXPECT_EQ(FolderEntries(state.List("Network").parent_path().string()),
+            (Names{"Disk.list", "Network.list"})) << "a scratch file stayed";
   EXPECT_EQ(fs::status(state.List("Disk").parent_path()).permissions() & fs::perms::all,
             fs::perms::owner_all);
 }
 
 // Something other than a file at the list's name is no list of ours: it is
-// ignored, said once, and left alone; one at the scratch file's name is
-// replaced.
+// ignored, said once, and left alone.
 TEST(NameList, AListThatIsNoRegularFileIsIgnoredWithoutWaiting)
 {
   const Names live{"eth0", "lo"};
   StateHome state;
   fs::create_directories(state.List("Network").parent_path());
   ASSERT_EQ(mkfifo(state.List("Network").c_str(), 0600), 0);
-  ASSERT_EQ(mkfifo((state.List("Disk").string() + ".new").c_str(), 0600), 0);
   EXPECT_TRUE(FinishesWithin(5, [&] {
     return NameList::Merge("Network", live) == live && NameList::Merge("Disk", live) == live;
   }));
@@ -337,7 +336,6 @@ TEST(NameList, AListThatIsNoRegularFileIsIgnoredWithoutWaiting)
               " is ignored: not a regular file\n");
   EXPECT_TRUE(fs::is_fifo(state.List("Network")));
   EXPECT_EQ(ReadFile(state.List("Disk")), "eth0\nlo\n");
-  EXPECT_FALSE(fs::exists(state.List("Disk").string() + ".new"));
 }
 
 // A list anyone could have written: its names are cleaned as they are

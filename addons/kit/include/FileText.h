@@ -4,6 +4,7 @@
 // folders, for finding what there is to measure when an info object is
 // made; never for readings.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ int OpenForReading(const std::string& path);
 // Why OpenForReading failed, from its errno: "not a regular file", or the
 // system's text.
 std::string OpenFailure(int error);
+
+// The whole text of the regular file at path; nullopt with errno set when it
+// does not open (see OpenForReading), cannot be read, or holds more than
+// largest bytes (EFBIG).
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t largest);
 
 // The file's text without its trailing line break; nullopt when it cannot be
 // read (missing, or a value the driver cannot give, such as a link speed of
