@@ -78,12 +78,18 @@ bool SetServer(FleetSettings& settings, std::string_view address)
   return true;
 }
 
-// The secret alone on one line of the file at path, which messages call
-// the kind file; nullopt, with the problem set, when there is none. Blanks
-// inside it are taken where allowed: a password may hold them, a token not.
+// A file the settings name: relative to the settings' folder.
+std::string SettingsPath(const std::string& folder, std::string_view value)
+{
+  return value.front() == '/' ? std::string(value) : folder + "/" + std::string(value);
+}
+
+// The secret alone on one line of the file at path, which messages call the
+// kind file (and the secret by kind's last word: a "bearer token" file holds
+// a token); nullopt, with the problem set, when there is none. Blanks inside
+// it are taken where allowed: a password may hold them, a token not.
 std::optional<std::string> ReadSecret(FleetSettings& settings, const std::string& path,
-                                      const std::string& kind, const std::string& secretKind,
-                                      bool blanksInside)
+                                      const std::string& kind, bool blanksInside)
 {
   const std::optional<std::string> text = ReadWholeFile(path, largestSecret);
   if (!text) {
@@ -98,7 +104,8 @@ std::optional<std::string> ReadSecret(FleetSettings& settings, const std::string
   }
   // A line break would start a header of its own.
   if (!printable) {
-    settings.problem = "the " + kind + " file " + path + " holds no " + secretKind + " on one line";
+    settings.problem = "the " + kind + " file " + path + " holds no "
+                       + kind.substr(kind.rfind(' ') + 1) + " on one line";
     return std::nullopt;
   }
   return std::string(secret);
@@ -232,33 +239,33 @@ FleetSettings ParseFleetSettings(std::string_view text, const std::string& folde
         return settings;
       }
       settings.selector = *selector;
-    } else if (key == "bearer_token_file" || key == "password_file" || key == "ca_file") {
-      std::string path(value);
-      if (path.front() != '/')
-        path = folder + "/" + path;
-      if (key == "ca_file") {
-        // Opened once to see that it is a regular file: a FIFO would hold up
-        // the request that reads it.
-        const int probe = OpenForReading(path);
-        if (probe < 0) {
-          settings.problem = where + "the ca_file " + path + " cannot be read";
-          return settings;
-        }
-        close(probe);
-        settings.caFile = path;
-        continue;
-      }
-      const bool token = key == "bearer_token_file";
-      const std::optional<std::string> secret =
-        ReadSecret(settings, path, token ? "bearer token" : "password", token ? "token" : "password", !token);
-      if (!secret) {
+    } else if (key == "bearer_token_file") {
+      const std::optional<std::string> token =
+        ReadSecret(settings, SettingsPath(folder, value), "bearer token", false);
+      if (!token) {
         settings.problem = where + settings.problem;
         return settings;
       }
-      if (token)
-        settings.authorization = "Authorization: Bearer " + *secret;
-      else
-        settings.password = *secret;
+      settings.authorization = "Authorization: Bearer " + *token;
+    } else if (key == "password_file") {
+      const std::optional<std::string> password =
+        ReadSecret(settings, SettingsPath(folder, value), "password", true);
+      if (!password) {
+        settings.problem = where + settings.problem;
+        return settings;
+      }
+      settings.password = *password;
+    } else if (key == "ca_file") {
+      const std::string path = SettingsPath(folder, value);
+      // Opened once to see that it is a regular file: a FIFO would hold up
+      // the request that reads it.
+      const int probe = OpenForReading(path);
+      if (probe < 0) {
+        settings.problem = where + "the ca_file " + path + " cannot be read";
+        return settings;
+      }
+      close(probe);
+      settings.caFile = path;
     } else if (key == "username") {
       // The colon ends the name in the header.
       if (value.find_first_of(":\x7f") != std::string_view::npos
