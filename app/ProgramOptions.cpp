@@ -1,16 +1,21 @@
 #include "ProgramOptions.h"
 
+#include "VantlerSettings.h"
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 namespace {
 
-constexpr char helpText[] =
+// Before and after the machine's add-on folder, which the build chooses.
+constexpr char helpHead[] =
   "Usage: vantler [--fresh] [--add-on FILE]...\n"
   "       vantler --help | --version\n"
   "Live charts of system measurements, from the monitor add-ons beside the program,\n"
-  "in /usr/local/lib/vantler/add-ons and in $XDG_DATA_HOME/vantler/add-ons.\n"
+  "in ";
+constexpr char helpTail[] =
+  " and in $XDG_DATA_HOME/vantler/add-ons.\n"
   "\n"
   "  --add-on FILE  load the add-on FILE, and no add-on folder, to try it; may be\n"
   "                 given more than once; the saved session is left alone\n"
@@ -85,5 +90,6 @@ void ProgramOptions::Refuse(std::string why)
 
 const char* ProgramOptions::HelpText()
 {
-  return helpText;
+  static const std::string text = helpHead + std::string(LocalAddOnFolder) + helpTail;
+  return text.c_str();
 }

@@ -99,9 +99,9 @@ TEST(ProgramOptionsTest, EachArgumentIsAnOptionOrTheLineIsRefused)
       EXPECT_TRUE(options.Places().folders.empty()) << "files named, no folder";
     }
   }
-  // The help names the options and the file.
+  // The help names the options, the machine's add-on folder and the file.
   const std::string help = ProgramOptions::HelpText();
-  for (const char* text : {"--fresh", "--add-on FILE", "$XDG_STATE_HOME/vantler/session"})
+  for (const char* text : {"--fresh", "--add-on FILE", LocalAddOnFolder, "$XDG_STATE_HOME/vantler/session"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
