@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb_icccm.h>
+
+#include "X11Reply.h"
 
 namespace {
 
@@ -261,14 +262,12 @@ bool X11Windows::GrabPointer(int32 window)
   // and answered at once: the menu cannot stay open without it.
   constexpr uint16 pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION;
-  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+  const X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
       connection,
       xcb_grab_pointer(connection, 1, holder->xid, pointerEvents, XCB_GRAB_MODE_ASYNC,
                        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-      nullptr);
-  const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(reply);
-  return held;
+      nullptr));
+  return reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
 
 void X11Windows::SetTitle(int32 window, const char* title)
