@@ -36,10 +36,14 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
   // Broken settings ask no server, not even the default one: the user
   // meant another.
   if (settings.Usable() && (generation == 0 || !(settings == asked))) {
+    // Until the new server's first round, the fleet reads 0, summary too.
     for (InstanceReadings& reading : readings) {
       reading.cpu.store(0.0f, std::memory_order_relaxed);
       reading.memory.store(0.0f, std::memory_order_relaxed);
     }
+    for (std::atomic<float>* figure : {&summary.cpuAverage, &summary.cpuBusiest, &summary.memoryAverage,
+                                       &summary.memoryFullest, &summary.down})
+      figure->store(0.0f, std::memory_order_relaxed);
     watched.clear();
     watchedSet.clear();
     asked = settings;
