@@ -73,11 +73,11 @@ xvfb_screen=2600x1500x24
 start_xvfb
 
 # A copy of the program with every add-on of the build beside it, as the
-# package installs them, and folders of its own for settings and state.
+# package installs them, and a folder of its own for settings.
 mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
 cp "$build"/add-ons/* "$work/app/add-ons/"
-export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export XDG_CONFIG_HOME="$work/config"
 # It keeps every add-on loaded to its end, where the leak check of a
 # sanitizer build could not walk the TLS of the fleet add-on's libraries.
 LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$work/app/add-ons" >"$work/infos" ||
