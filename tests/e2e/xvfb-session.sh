@@ -157,6 +157,18 @@ popups() {
   done
 }
 
+# Prints popups' lines as soon as one is on show, within five seconds;
+# returns 1 if none comes.
+wait_for_popup() {
+  local shown
+  for _ in $(seq 50); do
+    shown=$(popups)
+    [[ -n "$shown" ]] && { echo "$shown"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # Prints the id of a window whose name matches $1 (a regular expression, as
 # xdotool takes it) as soon as there is one, within ten seconds; returns 1
 # when there is none by then.
