@@ -34,7 +34,7 @@
 #include "AddOnTesting.h"
 #include "ChartView.h"
 #include "HeadlessDisplay.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 #include "Session.h"
 #include "SessionFile.h"
 #include "StatusBar.h"
@@ -771,8 +771,8 @@ TEST_F(MainWindowTest, ARestoredSizeKeepsTheMenusAndStaysOnTheScreen)
 // Closing the window writes what it shows into the session file.
 TEST_F(MainWindowTest, TheWindowSavesItsSessionWhenItQuits)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "state" / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "state/session");
   window->SaveSessionAtQuit(file);
   Show();
   for (int32 n : {5, 0, 3})
@@ -810,8 +810,8 @@ TEST(ProgramTest, TheCloseBoxEndsTheProgram)
 // charts come back and the session is saved again at quitting.
 TEST(ProgramTest, TheProgramComesBackFromItsSessionAndSavesItAgain)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "session");
   ASSERT_TRUE(file.Write(Session{3000, 500, {{"ThreeInfos", "Second", "Fixture"},
                                              {"TwoCategories", "Aleph", "Hebrew"}}}));
   CaptureStdout();
@@ -843,8 +843,8 @@ TEST(ProgramTest, TheProgramComesBackFromItsSessionAndSavesItAgain)
 // is until the program quits, which saves what it then shows.
 TEST(ProgramTest, AFreshStartLeavesTheSessionUntilItQuits)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "session");
   const Session saved{900, 400, {{"ThreeInfos", "Second", "Fixture"}}};
   ASSERT_TRUE(file.Write(saved));
   CaptureStdout();
@@ -999,19 +999,18 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    TempFolder folder;
     if (c.fill) {
-      fs::create_directory(folder.path / "add-ons");
-      c.fill(folder.path / "add-ons");
+      fs::create_directory(folder / "add-ons");
+      c.fill(folder / "add-ons");
     }
     if (!c.commands.empty()) {
-      std::ofstream commands(folder.path / "commands");
+      std::ofstream commands(folder / "commands");
       for (const std::string& command : c.commands)
         commands << command << "\n";
     }
     std::string errors;
-    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
+    EXPECT_EQ(RunCopy(folder.Path(), &errors), c.output);
     EXPECT_EQ(errors, c.errors);
   }
 }
@@ -1117,9 +1116,8 @@ TEST(RegistryFolderTest, HostileAddOns)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const fs::path addons = folder.path / "add-ons";
+    TempFolder folder;
+    const fs::path addons = folder / "add-ons";
     fs::create_directory(addons);
     fs::copy_file(AddOnPath("ThreeInfos"), addons / "ThreeInfos");
     for (const std::string addon : c.addons) {
@@ -1130,12 +1128,12 @@ TEST(RegistryFolderTest, HostileAddOns)
       else
         fs::copy_file(Fixture(addon), addons / addon);
     }
-    std::ofstream commands(folder.path / "commands");
+    std::ofstream commands(folder / "commands");
     for (const std::string& command : c.commands)
       commands << command << "\n";
     commands.close();
     std::string errors;
-    const std::string output = RunCopy(folder.path, &errors);
+    const std::string output = RunCopy(folder.Path(), &errors);
     EXPECT_EQ(output, c.output);
     EXPECT_EQ(errors, Replaced(c.errors, '@', addons.string()));
   }
@@ -1211,23 +1209,22 @@ TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    TempFolder folder;
     for (const auto& [where, fixture] : c.files) {
-      fs::create_directories((folder.path / where).parent_path());
-      fs::copy_file(Fixture(fixture), folder.path / where);
+      fs::create_directories(fs::path(folder / where).parent_path());
+      fs::copy_file(Fixture(fixture), folder / where);
     }
-    std::ofstream places(folder.path / "places");
+    std::ofstream places(folder / "places");
     for (const std::string& place : c.places)
       places << place << "\n";
     places.close();
-    std::ofstream commands(folder.path / "commands");
+    std::ofstream commands(folder / "commands");
     for (const std::string& command : c.commands)
       commands << command << "\n";
     commands.close();
     std::string errors;
-    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
-    EXPECT_EQ(errors, Replaced(c.errors, '%', folder.path.string()));
+    EXPECT_EQ(RunCopy(folder.Path(), &errors), c.output);
+    EXPECT_EQ(errors, Replaced(c.errors, '%', folder.Path()));
   }
 }
 
