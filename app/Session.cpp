@@ -14,17 +14,6 @@ bool NeedsEscape(unsigned char byte)
   return byte < 0x20 || byte == 0x7f || byte == '\\';
 }
 
-int HexValue(char digit)
-{
-  if (digit >= '0' && digit <= '9')
-    return digit - '0';
-  if (digit >= 'a' && digit <= 'f')
-    return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F')
-    return digit - 'A' + 10;
-  return -1;
-}
-
 // The name a field of a chart line holds; nothing for a bad escape or a raw
 // byte that Escaped would have written escaped.
 std::optional<std::string> Unescaped(std::string_view field)
@@ -40,11 +29,11 @@ std::optional<std::string> Unescaped(std::string_view field)
     }
     if (field.size() - i < 4 || field[i + 1] != 'x')
       return std::nullopt;
-    const int high = HexValue(field[i + 2]);
-    const int low = HexValue(field[i + 3]);
-    if (high < 0 || low < 0)
+    unsigned char value = 0;
+    const char* digits = field.data() + i + 2;
+    if (std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2)
       return std::nullopt;
-    name += static_cast<char>(high * 16 + low);
+    name += static_cast<char>(value);
     i += 3;
   }
   return name;

@@ -8,11 +8,6 @@
 
 namespace {
 
-int32 RowLength(color_space space, int32 width)
-{
-  return space == B_CMAP8 ? (width + 3) & ~3 : width * 4;
-}
-
 int32 PixelSize(color_space space)
 {
   return space == B_CMAP8 ? 1 : 4;
@@ -141,7 +136,7 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
   }
 
   const int32 width = surface->Width(), height = surface->Height();
-  const int32 inRow = RowLength(from, width), inPixel = PixelSize(from);
+  const int32 inRow = BitmapSurface::RowBytes(from, width), inPixel = PixelSize(from);
   const int64 end = int64{offset} + length;
   for (int32 y = 0; y < height; ++y) {
     for (int32 x = 0; x < width; ++x) {

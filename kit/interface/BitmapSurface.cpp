@@ -77,9 +77,10 @@ bool BitmapSurface::Allocate()
 
 bool BitmapSurface::AllocatePixels()
 {
+  // Cairo's stride for 32-bit pixels is the same four bytes a pixel.
+  bytesPerRow = RowBytes(space, width);
   switch (space) {
   case B_RGB32:
-    bytesPerRow = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
     memory = PixelMemory(static_cast<std::size_t>(bytesPerRow) * height, PixelMemory::Kind::Private);
     if (memory.Pixels() == nullptr)
       return false;
@@ -87,14 +88,12 @@ bool BitmapSurface::AllocatePixels()
                                                      height, bytesPerRow));
     return IsGood(pixels.get());
   case B_RGBA32:
-    bytesPerRow = width * 4;
     bytes.assign(static_cast<std::size_t>(bytesPerRow) * height, 0);
     drawing.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     opaqueView.reset(cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_RGB24, width,
                                                          height, bytesPerRow));
     return IsGood(drawing.get()) && IsGood(opaqueView.get());
   case B_CMAP8:
-    bytesPerRow = (width + 3) & ~3;
     bytes.assign(static_cast<std::size_t>(bytesPerRow) * height, 0);
     drawing.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     translucent.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));

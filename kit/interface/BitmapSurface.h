@@ -38,6 +38,12 @@ public:
                                                status_t* status, float scale = 1);
   ~BitmapSurface() override;
 
+  // The bytes of a row of width pixels in the kit's layout of space.
+  static int32 RowBytes(color_space space, int32 width)
+  {
+    return space == B_CMAP8 ? (width + 3) & ~3 : width * 4;
+  }
+
   uint8* Bits();
   int32 BitsLength() const;
   int32 BytesPerRow() const;

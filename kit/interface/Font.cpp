@@ -81,10 +81,11 @@ void BFont::TruncateString(BString* text, float width) const
   const std::string_view whole(text->String(), static_cast<size_t>(text->Length()));
   // The starts of the characters that could be shown at all: no glyph is
   // narrower than a pixel that is worth showing, and a character has at
-  // most four bytes.
+  // most four bytes. The text's first byte counts as a start even when it
+  // starts no character, so that a cut is never before it.
   const size_t shown = static_cast<size_t>(std::max(0.0f, std::ceil(width))) * 4 + 4;
-  std::vector<int32> starts;
-  for (size_t at = 0; at < whole.size() && at <= shown; ++at) {
+  std::vector<int32> starts{0};
+  for (size_t at = 1; at < whole.size() && at <= shown; ++at) {
     if ((static_cast<unsigned char>(whole[at]) & 0xC0) != 0x80)
       starts.push_back(static_cast<int32>(at));
   }

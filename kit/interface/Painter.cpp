@@ -187,11 +187,9 @@ void Painter::SetClip(BPoint newOrigin, const Region& clip)
 
 double Painter::Snapped(double surface) const
 {
-  if (scale == 1)
-    return surface;
   // The nearest device pixel edge, a tie going up and left, as a fill
   // without anti-aliasing picks pixel centres at a scale of 1.
-  return std::ceil(surface * scale - 0.5) / scale;
+  return DeviceSide(surface, scale) / scale;
 }
 
 double Painter::SnappedX(double x) const
@@ -340,7 +338,7 @@ BRect Painter::StrokeLine(BPoint from, BPoint to, const DrawState& state, const 
   }
   // Across or down a whole number of pixels in one pixel's width: the pixels
   // between, which at a device scale snap like a rectangle's.
-  if (scale != 1 && width == 1 && (from.x == to.x || from.y == to.y) && IsWhole(from.x) &&
+  if (width == 1 && (from.x == to.x || from.y == to.y) && IsWhole(from.x) &&
       IsWhole(from.y) && IsWhole(to.x) && IsWhole(to.y))
     return FillRect(BRect(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
                           std::max(from.y, to.y)),
@@ -388,7 +386,7 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   };
   edges.clear();
   // Whether every edge stays within one column between whole x coordinates.
-  bool narrow = !device && IsWhole(origin.x) && IsWhole(origin.y);
+  bool narrow = IsWhole(origin.x) && IsWhole(origin.y);
   for (int32 i = 0, j = count - 1; i < count; j = i++) {
     BPoint a = onDevice(points[j]), b = onDevice(points[i]);
     if (a.y == b.y)
@@ -461,7 +459,7 @@ BRect Painter::FillPolygon(const BPoint* points, int32 count, const DrawState& s
   } else {
     cairo_new_path(cr);
     for (const Span& span : spans)
-      AddRectangle(span.from - 0.5, span.y - 0.5, span.to + 0.5, span.y + 0.5);
+      cairo_rectangle(cr, span.from - 0.5, span.y - 0.5, span.to - span.from + 1, 1);
     cairo_fill(cr);
   }
   return touched.OffsetByCopy(origin.x, origin.y) & clipFrame;
@@ -875,7 +873,7 @@ bool Painter::CopyPixels(cairo_surface_t* pixels, const BRect& bounds, const BRe
   const int toStride = cairo_image_surface_get_stride(target);
   // A device edge for a surface pixel edge, as Snapped picks it.
   const auto edge = [this](double surface) {
-    return static_cast<int32>(std::ceil(surface * scale - 0.5));
+    return static_cast<int32>(DeviceSide(surface, scale));
   };
   BRect written;
   for (const BRect& clipRect : clipRects) {

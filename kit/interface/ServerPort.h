@@ -143,11 +143,19 @@ struct DragOffer {
 using DragSaved = std::function<void(const BString& directory, const BString& name)>;
 
 // The device pixels a run of logical ones holds at the scale: those whose
-// centres lie inside it, so that the painter, whose edges snap the same way
-// (a centre on an edge going to the later pixel), draws every one of them.
-inline double DeviceSide(double logical, float scale)
+// centres lie inside it. It is also the device edge that a logical edge
+// that far from the origin snaps to (a centre on an edge going to the later
+// pixel), so the painter draws every pixel a frame or bitmap holds.
+inline double DeviceSide(double logical, double scale)
 {
   return scale == 1 ? logical : std::ceil(logical * scale - 0.5);
+}
+
+// The pixel of a run of count pixels that the pixel at shows when the run
+// is drawn scale times as large: the one under its centre.
+inline int32 SourcePixel(int32 at, double scale, int32 count)
+{
+  return std::min(count - 1, static_cast<int32>((at + 0.5) / scale));
 }
 
 // A frame's pixel count for a window's logical count at the scale: its

@@ -1,10 +1,10 @@
 // The storage kit's icon getters that fill a BBitmap, defined here since
 // this kit owns BBitmap; the storage kit finds the pixels.
 
-#include <algorithm>
 #include <vector>
 
 #include "Bitmap.h"
+#include "BitmapSurface.h"
 #include "FileTypeIcons.h"
 #include "MimeType.h"
 #include "NodeInfo.h"
@@ -26,12 +26,6 @@ status_t CheckIconBitmap(const BBitmap* icon, icon_size which)
   return space == B_CMAP8 || space == B_RGB32 || space == B_RGBA32 ? B_OK : B_BAD_VALUE;
 }
 
-// The pixel of a side of count pixels under the centre of pixel at at the scale.
-int32 Under(int32 at, float scale, int32 count)
-{
-  return std::min(count - 1, static_cast<int32>((static_cast<float>(at) + 0.5f) / scale));
-}
-
 // bits are which by which B_CMAP8 pixels; a bitmap made for a scaled screen
 // takes each of its pixels from the one under its centre.
 void CopyIcon(const std::vector<uint8>& bits, icon_size which, BBitmap* icon)
@@ -42,12 +36,13 @@ void CopyIcon(const std::vector<uint8>& bits, icon_size which, BBitmap* icon)
     return;
   }
   const auto side = static_cast<int32>(DeviceSide(which, scale));
-  const int32 row = (side + 3) & ~3;
+  const int32 row = BitmapSurface::RowBytes(B_CMAP8, side);
   std::vector<uint8> enlarged(static_cast<std::size_t>(row) * side);
   for (int32 y = 0; y < side; ++y)
     for (int32 x = 0; x < side; ++x)
       enlarged[static_cast<std::size_t>(y) * row + x] =
-        bits[static_cast<std::size_t>(Under(y, scale, which)) * which + Under(x, scale, which)];
+        bits[static_cast<std::size_t>(SourcePixel(y, scale, which)) * which +
+             SourcePixel(x, scale, which)];
   icon->SetBits(enlarged.data(), static_cast<int32>(enlarged.size()), 0, B_CMAP8);
 }
 

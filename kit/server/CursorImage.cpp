@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ServerPort.h"
+
 namespace {
 
 bool Bit(const uint8* rows, int32 x, int32 y)
@@ -19,12 +21,10 @@ CursorImage CursorImage::OfBitmap(const CursorBitmap& bitmap, float scale)
   const auto side = static_cast<int32>(std::lround(Side * scale));
   made.width = made.height = side;
   made.pixels.resize(static_cast<std::size_t>(side) * side);
-  auto logical = [side](int32 device) {
-    return std::min(Side - 1, static_cast<int32>((device + 0.5) * Side / side));
-  };
+  const double enlarge = static_cast<double>(side) / Side;
   for (int32 y = 0; y < side; ++y) {
     for (int32 x = 0; x < side; ++x) {
-      const int32 fromX = logical(x), fromY = logical(y);
+      const int32 fromX = SourcePixel(x, enlarge, Side), fromY = SourcePixel(y, enlarge, Side);
       uint32 pixel = 0;
       if (Bit(bitmap.mask, fromX, fromY))
         pixel = Bit(bitmap.image, fromX, fromY) ? 0xff000000 : 0xffffffff;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -16,17 +17,6 @@
 #include <FileDescriptor.h>
 
 namespace {
-
-int HexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // The text with its %XX escapes decoded; none for a broken escape or an
 // encoded NUL, which no path may hold.
@@ -41,11 +31,11 @@ std::optional<std::string> PercentDecoded(std::string_view text)
     }
     if (i + 2 >= text.size())
       return std::nullopt;
-    const int high = HexDigit(text[i + 1]);
-    const int low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0))
+    unsigned char value = 0;
+    const char* digits = text.data() + i + 1;
+    if (std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2 || value == 0)
       return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
+    decoded += static_cast<char>(value);
     i += 2;
   }
   return decoded;

@@ -96,12 +96,10 @@ void ScaledBackend::StartDrag(int32 window, const DragOffer& offer, DirectSave s
     deviceOffer.height = FrameSide(offer.height, static_cast<float>(enlarge));
     deviceOffer.pixels.resize(static_cast<std::size_t>(deviceOffer.width) * deviceOffer.height);
     for (int32 y = 0; y < deviceOffer.height; ++y) {
-      const int32 fromY = std::min(offer.height - 1, static_cast<int32>((y + 0.5) / enlarge));
-      for (int32 x = 0; x < deviceOffer.width; ++x) {
-        const int32 fromX = std::min(offer.width - 1, static_cast<int32>((x + 0.5) / enlarge));
+      const int32 fromY = SourcePixel(y, enlarge, offer.height);
+      for (int32 x = 0; x < deviceOffer.width; ++x)
         deviceOffer.pixels[static_cast<std::size_t>(y) * deviceOffer.width + x] =
-          offer.pixels[static_cast<std::size_t>(fromY) * offer.width + fromX];
-      }
+          offer.pixels[static_cast<std::size_t>(fromY) * offer.width + SourcePixel(x, enlarge, offer.width)];
     }
   }
   device->StartDrag(window, deviceOffer, std::move(save));

@@ -437,10 +437,7 @@ void HeadlessBackend::DestroyWindow(int32 window)
 
 void HeadlessBackend::ShowWindow(int32 window)
 {
-  displayThread.Require("ShowWindow");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    known->state.shown = true;
+  ChangeState("ShowWindow", window, [](HeadlessWindowState& state) { state.shown = true; });
 }
 
 void HeadlessBackend::HideWindow(int32 window)
@@ -455,18 +452,13 @@ void HeadlessBackend::HideWindow(int32 window)
 
 void HeadlessBackend::SetTitle(int32 window, const char* title)
 {
-  displayThread.Require("SetTitle");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    known->state.title = title;
+  ChangeState("SetTitle", window, [&](HeadlessWindowState& state) { state.title = title; });
 }
 
 void HeadlessBackend::MoveWindow(int32 window, BPoint screenLeftTop)
 {
-  displayThread.Require("MoveWindow");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    known->state.frame.OffsetTo(screenLeftTop);
+  ChangeState("MoveWindow", window,
+              [&](HeadlessWindowState& state) { state.frame.OffsetTo(screenLeftTop); });
 }
 
 void HeadlessBackend::ResizeWindow(int32 window, int32 width, int32 height)
@@ -483,42 +475,28 @@ void HeadlessBackend::ResizeWindow(int32 window, int32 width, int32 height)
 
 void HeadlessBackend::SetResizable(int32 window, bool resizable)
 {
-  displayThread.Require("SetResizable");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    known->state.resizable = resizable;
+  ChangeState("SetResizable", window,
+              [&](HeadlessWindowState& state) { state.resizable = resizable; });
 }
 
 void HeadlessBackend::ActivateWindow(int32 window)
 {
-  displayThread.Require("ActivateWindow");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    ++known->state.activations;
+  ChangeState("ActivateWindow", window, [](HeadlessWindowState& state) { ++state.activations; });
 }
 
 void HeadlessBackend::FocusWindow(int32 window)
 {
-  displayThread.Require("FocusWindow");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    ++known->state.focusRequests;
+  ChangeState("FocusWindow", window, [](HeadlessWindowState& state) { ++state.focusRequests; });
 }
 
 void HeadlessBackend::RaiseWindow(int32 window)
 {
-  displayThread.Require("RaiseWindow");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    ++known->state.raises;
+  ChangeState("RaiseWindow", window, [](HeadlessWindowState& state) { ++state.raises; });
 }
 
 void HeadlessBackend::SetOwner(int32 window, int32 owner)
 {
-  displayThread.Require("SetOwner");
-  std::scoped_lock guard(lock);
-  if (Window* known = Find(window))
-    known->state.owner = owner;
+  ChangeState("SetOwner", window, [&](HeadlessWindowState& state) { state.owner = owner; });
 }
 
 bool HeadlessBackend::GrabPointer(int32 window)

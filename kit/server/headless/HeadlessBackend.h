@@ -199,6 +199,16 @@ private:
 
   Window* Find(int32 window);
   const Window* Find(int32 window) const;
+  // A call of the display thread that changes the state of window, when
+  // there is such a window, under the lock.
+  template <typename Change>
+  void ChangeState(const char* call, int32 window, Change change)
+  {
+    displayThread.Require(call);
+    std::scoped_lock guard(lock);
+    if (Window* known = Find(window))
+      change(known->state);
+  }
   // Gives the window's pixels its frame's size, keeping what overlaps.
   static void FitPixels(Window& window);
   static void CopyPixels(Window& known, const FrameView& frame, std::span<const BRect> rects);

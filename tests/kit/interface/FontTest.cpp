@@ -77,6 +77,8 @@ TEST(FontTest, TruncatedStringsEndInAnEllipsisWithinTheWidth)
     {"Processor", 5 * cell, "Proc" + ellipsis},
     {accents, 3 * cell, "\xC3\xA9\xC3\xA9" + ellipsis},
     {std::string(1 << 20, 'x'), 10 * cell, std::string(9, 'x') + ellipsis},
+    // Bytes that start no character, as a broken name may hold: all cut.
+    {std::string(5000, '\x80'), 10 * cell, ellipsis},
     {"", 0, ""},
   };
   for (const Case& c : cases) {
