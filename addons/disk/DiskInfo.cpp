@@ -6,8 +6,6 @@
 #include <SystemRoot.h>
 #include <TextScan.h>
 
-#include <map>
-
 namespace {
 
 enum Measure : int { Read, Write, Busy };
@@ -35,21 +33,15 @@ int FieldOf(int measure)
 
 DiskInfo::DiskInfo()
 {
-  std::vector<std::string> live;
-  std::map<std::string, Disk> byName;
-  for (const Disk& disk : FindDisks(SystemPath(""))) {
-    live.push_back(disk.name);
-    byName.emplace(disk.name, disk);
-  }
+  const std::vector<Disk> live = FindDisks(SystemPath(""));
   std::vector<InfoOffer> offers;
-  for (const std::string& name : NameList::Merge("Disk", live)) {
-    const auto found = byName.find(name);
-    if (found == byName.end()) {
+  for (const auto& [name, disk] : NameList::MergeItems("Disk", live, &Disk::name)) {
+    if (disk == nullptr) {
       stats.emplace_back(); // gone: keeps its place and reads 0
     } else {
-      stats.emplace_back(found->second.stat, 256);
+      stats.emplace_back(disk->stat, 256);
     }
-    const float scale = found != byName.end() ? found->second.top : 1000;
+    const float scale = disk != nullptr ? disk->top : 1000;
     offers.push_back({name + " read", "Disk", "MiB/s", scale});
     offers.push_back({name + " write", "Disk", "MiB/s", scale});
     offers.push_back({name + " busy", "Disk", "%", 100});

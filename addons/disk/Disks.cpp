@@ -1,7 +1,6 @@
 #include "Disks.h"
 
 #include <FileText.h>
-#include <NameText.h>
 
 namespace {
 
@@ -27,7 +26,7 @@ std::vector<Disk> FindDisks(const std::string& root)
     if (!FolderEntries(folder + "/slaves").empty() || ReadNumberFile(folder + "/size").value_or(0) <= 0)
       continue;
     const bool rotating = ReadNumberFile(folder + "/queue/rotational").value_or(0) == 1;
-    disks.push_back({CleanName(name), folder + "/stat", rotating ? rotatingTop : solidTop});
+    disks.push_back({name, folder + "/stat", rotating ? rotatingTop : solidTop});
   }
   return disks;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct Disk {
-  std::string name; // "vda", "nvme0n1", as CleanName gives it
+  std::string name; // "vda", "nvme0n1", as /sys/block lists it
   std::string stat; // the file of its counters
   float top;        // MiB/s: a scale for its reads and writes
 };

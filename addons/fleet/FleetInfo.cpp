@@ -13,10 +13,8 @@ FleetInfo::FleetInfo(const FleetSettings& settings) : FleetInfo(settings, KnownM
 FleetInfo::FleetInfo(const FleetSettings& settings, const std::vector<FleetMachine>& machines)
   : settings(settings)
 {
-  if (machines.empty()) {
-    Offer({});
-    return;
-  }
+  if (machines.empty())
+    return; // no infos, as the base starts
   std::vector<InfoOffer> offers;
   for (const char* name : summaryNames)
     offers.push_back({.name = name, .category = "Fleet summary", .units = "%"});

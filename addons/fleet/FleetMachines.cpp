@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "FleetPoller.h"
@@ -46,6 +47,31 @@ std::optional<std::map<std::string, std::string>> LiveMachines(const FleetSettin
   return machines;
 }
 
+// The names of instances: the host name nodenames gives for an instance,
+// else the instance without the node exporter's port 9100; names that come
+// more than once end in " (<instance>)".
+std::vector<std::string> MachineNames(const std::vector<std::string>& instances,
+                                      const std::map<std::string, std::string>& nodenames)
+{
+  std::vector<std::string> names;
+  std::map<std::string, int> uses;
+  for (const std::string& instance : instances) {
+    const auto nodename = nodenames.find(instance);
+    std::string name = nodename != nodenames.end() && !nodename->second.empty()
+                         ? nodename->second
+                         : instance;
+    if (name == instance && name.ends_with(exporterPort) && name.size() > exporterPort.size())
+      name.resize(name.size() - exporterPort.size());
+    ++uses[name];
+    names.push_back(std::move(name));
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (uses[names[i]] > 1)
+      names[i] += " (" + instances[i] + ")";
+  }
+  return names;
+}
+
 } // namespace
 
 std::string FleetListName(const FleetSettings& settings)
@@ -69,7 +95,8 @@ std::vector<FleetMachine> KnownMachines(const FleetSettings& settings)
     return {};
   }
   const std::optional<std::map<std::string, std::string>> live = LiveMachines(settings);
-  const std::map<std::string, std::string> nodenames = live.value_or(std::map<std::string, std::string>());
+  static const std::map<std::string, std::string> none;
+  const std::map<std::string, std::string>& nodenames = live ? *live : none;
   std::vector<std::string> listed;
   for (const auto& [instance, nodename] : nodenames)
     listed.push_back(instance);
@@ -86,26 +113,4 @@ std::vector<FleetMachine> KnownMachines(const FleetSettings& settings)
   for (size_t i = 0; i < instances.size(); ++i)
     machines.push_back({instances[i], names[i]});
   return machines;
-}
-
-std::vector<std::string> MachineNames(const std::vector<std::string>& instances,
-                                      const std::map<std::string, std::string>& nodenames)
-{
-  std::vector<std::string> names;
-  std::map<std::string, int> uses;
-  for (const std::string& instance : instances) {
-    const auto nodename = nodenames.find(instance);
-    std::string name = nodename != nodenames.end() && !nodename->second.empty()
-                         ? nodename->second
-                         : instance;
-    if (name == instance && name.ends_with(exporterPort) && name.size() > exporterPort.size())
-      name.resize(name.size() - exporterPort.size());
-    ++uses[name];
-    names.push_back(std::move(name));
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (uses[names[i]] > 1)
-      names[i] += " (" + instances[i] + ")";
-  }
-  return names;
 }

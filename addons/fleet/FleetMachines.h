@@ -4,7 +4,6 @@
 // server lists, kept in a name list of that server's own (so that another
 // server brings none of this one's), each shown under its host name.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,3 @@ std::string FleetListName(const FleetSettings& settings);
 // machines is listed now, and left alone otherwise. None when the settings
 // are unusable; the list alone when the server cannot be asked.
 std::vector<FleetMachine> KnownMachines(const FleetSettings& settings);
-
-// The names of instances: the host name nodenames gives for an instance,
-// else the instance without the node exporter's port 9100; names that come
-// more than once end in " (<instance>)".
-std::vector<std::string> MachineNames(const std::vector<std::string>& instances,
-                                      const std::map<std::string, std::string>& nodenames);

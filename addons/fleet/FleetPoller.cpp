@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 #include "QueryReply.h"
 
@@ -130,11 +132,12 @@ void FleetPoller::LearnInterval(const std::vector<std::string>& watched)
   // targets where none is watched: a window of four of the longest
   // holds samples of every instance.
   const TargetsReply targets = ParseTargetsReply(reply.body);
+  const std::unordered_set<std::string_view> watchedSet(watched.begin(), watched.end());
   int64_t ofWatched = 0;
   int64_t ofAll = 0;
   for (const TargetInterval& target : targets.targets) {
     ofAll = std::max(ofAll, target.milliseconds);
-    if (std::find(watched.begin(), watched.end(), target.instance) != watched.end())
+    if (watchedSet.contains(target.instance))
       ofWatched = std::max(ofWatched, target.milliseconds);
   }
   const int64_t learnt = ofWatched > 0 ? ofWatched : ofAll;

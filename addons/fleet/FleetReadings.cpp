@@ -36,12 +36,17 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
   // Broken settings ask no server, not even the default one: the user
   // meant another.
   if (settings.Usable() && (generation == 0 || !(settings == asked))) {
+    // Until the new server's first round, the fleet reads 0, summary too.
     for (InstanceReadings& reading : readings) {
       reading.cpu.store(0.0f, std::memory_order_relaxed);
       reading.memory.store(0.0f, std::memory_order_relaxed);
     }
+    for (std::atomic<float>* figure : {&summary.cpuAverage, &summary.cpuBusiest, &summary.memoryAverage,
+                                       &summary.memoryFullest, &summary.down})
+      figure->store(0.0f, std::memory_order_relaxed);
     watched.clear();
     watchedSet.clear();
+    ++watchedChanges;
     asked = settings;
     ++generation;
     wake.notify_all();
@@ -50,8 +55,10 @@ std::vector<const InstanceReadings*> FleetReadings::Watch(const FleetSettings& s
     auto [place, added] = byInstance.try_emplace(instance, nullptr);
     if (added)
       place->second = &readings.emplace_back();
-    if (watchedSet.insert(instance).second)
+    if (watchedSet.insert(instance).second) {
       watched.push_back(instance);
+      ++watchedChanges;
+    }
     found.push_back(place->second);
   }
   if (!thread.joinable() && !stopping && generation > 0) {
@@ -71,6 +78,7 @@ void FleetReadings::Run()
   pthread_setname_np(pthread_self(), "fleet");
   std::unique_ptr<FleetPoller> poller;
   uint64_t polled = 0; // the generation of poller's settings
+  uint64_t copied = 0; // the change of watched that instances is a copy of
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
   std::vector<std::string> instances;
@@ -80,7 +88,11 @@ void FleetReadings::Run()
       std::scoped_lock hold(lock);
       if (stopping)
         return;
-      instances = watched;
+      // A copy of thousands of names is worth making only when they changed.
+      if (copied != watchedChanges) {
+        instances = watched;
+        copied = watchedChanges;
+      }
       if (polled != generation) {
         renewed = asked;
         polled = generation;

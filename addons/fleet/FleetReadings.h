@@ -77,6 +77,7 @@ private:
   std::map<std::string, InstanceReadings*> byInstance;
   std::vector<std::string> watched; // the instances the poller asks for
   std::set<std::string> watchedSet;
+  uint64_t watchedChanges = 0; // counts changes of watched
   FleetSettings asked;    // the server the poller asks
   uint64_t generation = 0; // counts changes of asked
   FleetSummary summary;

@@ -8,20 +8,15 @@
 #include <string>
 #include <string_view>
 
-inline uint64_t StableHash(std::string_view text)
+// The hash as 16 hexadecimal digits.
+inline std::string StableHashText(std::string_view text)
 {
   uint64_t hash = 14695981039346656037ull;
   for (const char c : text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
-  return hash;
-}
-
-// The hash as 16 hexadecimal digits.
-inline std::string StableHashText(std::string_view text)
-{
   char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(StableHash(text)));
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   return digits;
 }

@@ -1,7 +1,6 @@
 #include "Interfaces.h"
 
 #include <FileText.h>
-#include <NameText.h>
 
 #include <algorithm>
 #include <cstring>
@@ -98,7 +97,7 @@ std::vector<Interface> FindInterfaces(std::string_view netDev, const std::string
   std::sort(found.begin(), found.end());
   std::vector<Interface> interfaces;
   for (const auto& [kind, name, speed] : found)
-    interfaces.push_back({CleanName(name), name, speed});
+    interfaces.push_back({name, speed});
   return interfaces;
 }
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 struct Interface {
-  std::string name;  // as CleanName gives it: what the infos are named after
-  std::string key;   // as /proc/net/dev lists it
-  float speed;       // Mbit/s: the link's, where the kernel knows it
+  std::string name; // as /proc/net/dev lists it
+  float speed;      // Mbit/s: the link's, where the kernel knows it
 };
 
 // The interfaces of the /proc/net/dev text netDev (the reader's network

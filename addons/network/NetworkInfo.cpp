@@ -6,8 +6,6 @@
 #include <SystemRoot.h>
 #include <TextScan.h>
 
-#include <map>
-
 namespace {
 
 // The byte counters among a line's counters: receive first, transmit ninth.
@@ -24,19 +22,13 @@ int FieldOf(int index)
 NetworkInfo::NetworkInfo() : netDev(SystemPath("/proc/net/dev"), 16 * 1024)
 {
   const std::string_view text = netDev.Read();
-  std::vector<std::string> live;
-  std::map<std::string, Interface> byName;
-  for (const Interface& interface : FindInterfaces(text, SystemPath(""))) {
-    live.push_back(interface.name);
-    byName.emplace(interface.name, interface);
-  }
+  const std::vector<Interface> live = FindInterfaces(text, SystemPath(""));
   std::vector<InfoOffer> offers;
-  for (const std::string& name : NameList::Merge("Network", live)) {
+  for (const auto& [name, interface] : NameList::MergeItems("Network", live, &Interface::name)) {
     // One that is gone keeps its place, reads 0 until it is back under that
     // name, and its scale is a guess.
-    const auto found = byName.find(name);
-    const float top = found != byName.end() ? found->second.speed : 1000;
-    interfaces.push_back(found != byName.end() ? found->second.key : name);
+    const float top = interface != nullptr ? interface->speed : 1000;
+    interfaces.push_back(interface != nullptr ? interface->name : name);
     offers.push_back({name + " receive", "Network", "Mbit/s", top});
     offers.push_back({name + " transmit", "Network", "Mbit/s", top});
   }

@@ -6,29 +6,21 @@
 #include <SystemRoot.h>
 #include <TextScan.h>
 
-#include <map>
 #include <string_view>
 
 TemperatureInfo::TemperatureInfo()
 {
-  const std::vector<Sensor> sensors = FindSensors(SystemPath(""));
-  std::vector<std::string> live;
-  std::map<std::string, const Sensor*> byName;
-  for (const Sensor& sensor : sensors) {
-    live.push_back(sensor.name);
-    byName[sensor.name] = &sensor;
-  }
+  const std::vector<Sensor> live = FindSensors(SystemPath(""));
   std::vector<InfoOffer> offers;
-  for (const std::string& name : NameList::Merge("Temperature", live)) {
-    const auto found = byName.find(name);
-    if (found == byName.end()) {
+  for (const auto& [name, sensor] : NameList::MergeItems("Temperature", live, &Sensor::name)) {
+    if (sensor == nullptr) {
       // A sensor that is gone keeps its place and reads 0.
       inputs.emplace_back();
       offers.push_back({name, "Temperature", "°C", 100});
       continue;
     }
-    inputs.emplace_back(found->second->input, 64);
-    offers.push_back({name, "Temperature", "°C", found->second->top});
+    inputs.emplace_back(sensor->input, 64);
+    offers.push_back({name, "Temperature", "°C", sensor->top});
   }
   Offer(offers);
 }

@@ -6,6 +6,7 @@
 #include <TextScan.h>
 
 #include "FinishesInTime.h"
+#include "OpenDescriptors.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -217,15 +218,12 @@ TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
   TempFolder scratch;
   const fs::path path = scratch / "meminfo";
   WriteFile(path, "MemTotal: 1 kB\n");
-  const auto descriptors = [] {
-    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-  };
-  const auto before = descriptors();
+  const long before = OpenDescriptors();
   {
     std::vector<KeptOpenFile> readers;
     for (int i = 0; i < 200; ++i)
       readers.emplace_back(path.string());
-    EXPECT_EQ(descriptors(), before + 1);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
     EXPECT_EQ(readers.back().Read(), "MemTotal: 1 kB\n");
     // A file put in the path's place is another file: a reader made now
     // opens it, and those made before go on reading theirs.
@@ -234,9 +232,9 @@ TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
     KeptOpenFile later(path.string());
     EXPECT_EQ(later.Read(), "MemTotal: 2 kB\n");
     EXPECT_EQ(readers.front().Read(), "MemTotal: 1 kB\n");
-    EXPECT_EQ(descriptors(), before + 2);
+    EXPECT_EQ(OpenDescriptors(), before + 2);
   }
-  EXPECT_EQ(descriptors(), before) << "the last reader closes the file";
+  EXPECT_EQ(OpenDescriptors(), before) << "the last reader closes the file";
 }
 
 // A FIFO where a kernel file is expected would hold an open for reading

@@ -5,9 +5,9 @@
 
 #include "AddOnUnderTest.h"
 #include "FinishesInTime.h"
+#include "OpenDescriptors.h"
 
 #include <filesystem>
-#include <iterator>
 
 namespace {
 
@@ -30,12 +30,6 @@ void FakeMachine(const std::filesystem::path& root)
   WriteTree(root, "sys/block/vdfix/size", "2048\n");
   WriteTree(root, "sys/block/vdfix/queue/rotational", "0\n");
   std::filesystem::create_directories(root / "sys/block/vdfix/slaves");
-}
-
-long OpenDescriptors()
-{
-  return static_cast<long>(
-    std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 const char* const addOns[] = {"Memory", "Threads", "Temperature", "Network", "Disk"};
@@ -116,12 +110,15 @@ TEST(ManyCharts, NamesFromTheMachineComeCleanAndStillRead)
   struct Case {
     const char* addOn;
     const char* name;
-    float reading; // what the first reading gives
+    float reading;        // what the first reading gives
+    std::string counters; // a file of counters, found by the device's own name
+    std::string grown;    // that file after the counters grew
   };
   const Case cases[] = {
-    {"Temperature", "k10temp Tdie]0;owned", 60},
-    {"Network", "en]0;ownedfix0 receive", 0},
-    {"Disk", "vd]0;ownedfix read", 0},
+    {"Temperature", "k10temp Tdie]0;owned", 60, {}, {}},
+    {"Network", "en]0;ownedfix0 receive", 0, "proc/net/dev",
+     "Inter-| head\n face | head\n  en" + escape + "fix0: 1250001 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n"},
+    {"Disk", "vd]0;ownedfix read", 0, "sys/block/vd" + escape + "fix/stat", "1 0 2050 0 0 0 3 0 0 4 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.addOn);
@@ -131,22 +128,10 @@ TEST(ManyCharts, NamesFromTheMachineComeCleanAndStillRead)
     MasterTarvoInfo& info = addOn.Make();
     ASSERT_EQ(info.NumberOfInfos() > 0 ? std::string(info.Name(0)) : "", c.name);
     EXPECT_EQ(info.GetValue(0), c.reading);
+    if (c.counters.empty())
+      continue;
+    WriteTree(root.Path(), c.counters, c.grown);
+    usleep(100'000);
+    EXPECT_GT(info.GetValue(0), 0.0f);
   }
-  // The counters are found by the interface's own name.
-  AddOnUnderTest network("Network");
-  network.UseRoot(root.Path());
-  MasterTarvoInfo& chart = network.Make();
-  (void)chart.GetValue(0);
-  WriteTree(root.Path(), "proc/net/dev",
-            "Inter-| head\n face | head\n  en" + escape + "fix0: 1250001 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n");
-  usleep(100'000);
-  EXPECT_GT(chart.GetValue(0), 0.0f);
-  // And a disk's counters by its folder's.
-  AddOnUnderTest disk("Disk");
-  disk.UseRoot(root.Path());
-  MasterTarvoInfo& diskChart = disk.Make();
-  (void)diskChart.GetValue(0);
-  WriteTree(root.Path(), "sys/block/vd" + escape + "fix/stat", "1 0 2050 0 0 0 3 0 0 4 0\n");
-  usleep(100'000);
-  EXPECT_GT(diskChart.GetValue(0), 0.0f);
 }

@@ -97,6 +97,23 @@ start_xvfb() {
   export DISPLAY
 }
 
+# Runs the command until it succeeds, ten times a second for up to five
+# seconds; its status is the last run's:
+#   within_5s menu_open || fail "no menu"
+within_5s() {
+  for _ in $(seq 49); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# Succeeds when the command fails and fails when it succeeds:
+#   within_5s not menu_open || fail "the menu stayed open"
+not() {
+  ! "$@"
+}
+
 # Waits up to ten seconds for a whole line of the program's output
 # ($work/out) that matches $1, a basic regular expression; with -F before
 # it, the text itself.
@@ -161,12 +178,13 @@ popups() {
 # returns 1 if none comes.
 wait_for_popup() {
   local shown
-  for _ in $(seq 50); do
-    shown=$(popups)
-    [[ -n "$shown" ]] && { echo "$shown"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  within_5s popup_on_show || return 1
+  echo "$shown"
+}
+# Whether a popup is on show; popups' lines go to the caller's $shown.
+popup_on_show() {
+  shown=$(popups)
+  [[ -n "$shown" ]]
 }
 
 # Prints the id of a window whose name matches $1 (a regular expression, as

@@ -76,9 +76,15 @@ TEST(FleetReadings, OtherSettingsMoveTheThreadToTheirServer)
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(first[0]->cpu, 10.0f);
   EXPECT_TRUE(other.Server().Requests().empty());
+  // Until the new server's first round, the summary reads 0 as every
+  // instance does, not the old fleet's figures.
+  other.Reply({.body = "{}", .delay = 1s});
+  const auto second = readings.Watch(SettingsFor(other.Url()), {"a", "c"});
+  EXPECT_EQ(readings.Summary().cpuAverage, 0.0f);
+  EXPECT_EQ(readings.Summary().down, 0.0f);
   // The summary is the new server's machines' alone; b, which it does not
   // watch, reads 0.
-  const auto second = readings.Watch(SettingsFor(other.Url()), {"a", "c"});
+  other.Recover();
   EXPECT_EQ(second[0], first[0]);
   EXPECT_TRUE(Within(soon, [&] {
     return first[0]->cpu == 70.0f && second[1]->memory == 60.0f && readings.Summary().down == 0.0f
