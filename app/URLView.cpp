@@ -18,6 +18,7 @@
 #include <PopUpMenu.h>
 #include <Screen.h>
 #include <Roster.h>
+#include <SoleFile.h>
 #include <TypeConstants.h>
 #include <Window.h>
 
@@ -103,13 +104,6 @@ bool IsPlainLeaf(const char* name)
 {
   return name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
          std::strchr(name, '/') == nullptr;
-}
-
-// A regular file with no name but this one: a hard link shares its
-// attributes with a file in any other folder.
-bool IsSoleRegularFile(const struct stat& file)
-{
-  return S_ISREG(file.st_mode) && file.st_nlink == 1;
 }
 
 // Whether fd is open on the file that stat described, still a sole

@@ -248,7 +248,6 @@ status_t DisplayServer::Open(BString& whyNot)
     return status;
   }
   BRect screen = backend->ScreenFrame();
-  scale = backend->Scale();
   std::vector<uint32> openingIcon;
   {
     auto use = control.Lock();
@@ -262,8 +261,9 @@ status_t DisplayServer::Open(BString& whyNot)
     *presentsDirectly.Lock() = backend->PresentsFromAnyThread();
   }
   RunCommands();
-  // Windows made before the display opened drew for a scale of 1.
-  if (scale != 1)
+  // Windows made before the display opened, or kept from its last opening,
+  // drew for the scale of then.
+  if (backend->Scale() != scale)
     Rescale();
   return B_OK;
 }

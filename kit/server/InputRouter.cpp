@@ -1,6 +1,5 @@
 #include "InputRouter.h"
 
-#include <algorithm>
 #include <utility>
 
 void InputRouter::WindowHidden(int32 window)
@@ -84,10 +83,8 @@ void InputRouter::RouteMouseDown(const BackendEvent& event)
     pressing = true;
     // An open menu holds the pointer: a press anywhere else goes to it,
     // outside its bounds, so that the menu can close.
-    bool holdsPointer = false;
-    const int32 popup = stack.TopPopup(&holdsPointer);
-    if (holdsPointer && !stack.IsPopup(event.window)) {
-      pressedWindow = popup;
+    if (const int32 holder = stack.PointerHolder(); holder != 0 && !stack.IsPopup(event.window)) {
+      pressedWindow = holder;
       if (pointerWindow != 0 && pointerWindow != pressedWindow)
         DeliverMouse(pointerWindow, InputEvent::Kind::MouseExited, event);
       pointerWindow = pressedWindow;

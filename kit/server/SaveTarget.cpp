@@ -15,6 +15,7 @@
 
 #include <Errors.h>
 #include <FileDescriptor.h>
+#include <SoleFile.h>
 
 namespace {
 
@@ -67,20 +68,26 @@ bool ClimbsUp(const std::string& path)
   return false;
 }
 
-// The one file under its name, so that writing to it changes nothing
-// elsewhere: a hard link shares its inode with a file in another folder.
-bool IsSoleRegularFile(const struct stat& file)
+// The folder at path, absolute and without "." or ".." parts, opened one
+// part at a time without following a link anywhere on the way (which
+// O_NOFOLLOW alone does only for the last part): a folder swapped for a link
+// since the path was resolved fails with ELOOP or ENOTDIR. O_PATH needs no
+// read permission, only the search a path needs.
+int OpenFolderWithoutLinks(const char* path)
 {
-  return S_ISREG(file.st_mode) && file.st_nlink == 1;
-}
-
-// Whether fd is open on what path is now, not followed if a link.
-bool IsOpenOn(int fd, const char* path)
-{
-  struct stat opened = {};
-  struct stat there = {};
-  return fstat(fd, &opened) == 0 && lstat(path, &there) == 0 && opened.st_dev == there.st_dev &&
-         opened.st_ino == there.st_ino;
+  const std::string_view parts = path;
+  int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t start = 1; folder >= 0 && start < parts.size();) {
+    const size_t end = std::min(parts.find('/', start), parts.size());
+    const std::string part(parts.substr(start, end - start));
+    const int next = openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    (void)close(folder);
+    errno = error;
+    folder = next;
+    start = end + 1;
+  }
+  return folder;
 }
 
 } // namespace
@@ -112,15 +119,14 @@ status_t MakeSaveTarget(std::string_view uri, BString* directory, BString* name)
 
   // The file is made in the folder as it resolves now, every link and "."
   // followed, and the reply names that folder: should a link on the way
-  // change later, the reply still names where the file is.
+  // change later, the reply still names where the file is. Should one
+  // change before the folder is opened, nothing is made.
   char resolved[PATH_MAX];
   if (realpath(folder->c_str(), resolved) == nullptr)
     return status_from_errno(errno);
-  const FileDescriptor parent(open(resolved, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor parent(OpenFolderWithoutLinks(resolved));
   if (parent.Get() < 0)
     return errno == ELOOP || errno == ENOTDIR ? B_NOT_ALLOWED : status_from_errno(errno);
-  if (!IsOpenOn(parent.Get(), resolved))
-    return B_NOT_ALLOWED;
   // Whatever is there and is no regular file of its own is not even opened.
   struct stat found = {};
   if (fstatat(parent.Get(), leaf->c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -74,12 +74,10 @@ int32 WindowStack::TopModal() const
   return modal == shown.rend() ? 0 : modal->window;
 }
 
-int32 WindowStack::TopPopup(bool* holdsPointer) const
+int32 WindowStack::TopPopup() const
 {
   auto popup = std::find_if(shown.rbegin(), shown.rend(),
                             [](const Shown& entry) { return entry.manners.popup; });
-  if (holdsPointer != nullptr)
-    *holdsPointer = popup != shown.rend() && popup->manners.holdsPointer;
   return popup == shown.rend() ? 0 : popup->window;
 }
 

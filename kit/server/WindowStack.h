@@ -54,8 +54,10 @@ public:
   bool IsPopup(int32 window) const;
   // The topmost shown modal window, 0 for none.
   int32 TopModal() const;
-  // The topmost shown popup, 0 for none, and whether it holds the pointer.
-  int32 TopPopup(bool* holdsPointer = nullptr) const;
+  // The topmost shown popup, 0 for none.
+  int32 TopPopup() const;
+  // The popup that has the pointer grabbed, 0 for none.
+  int32 PointerHolder() const { return grabbing; }
   // Whether a shown modal window takes the window's input.
   bool Blocked(int32 window) const;
   int32 Focused() const { return focused; }

@@ -13,17 +13,17 @@ smoke=
 end_on_exit smoke
 on_exit 'exec 4>&-'
 
-# Waits up to five seconds for the cursor shown (WxH+X+Y) to match the
-# pattern $1 and not $2.
-expect_cursor() {
+# Whether the cursor shown (WxH+X+Y) matches the pattern $1 and not $2.
+cursor_is() {
   local shown
-  for _ in $(seq 50); do
-    shown=$("$cursor_shown")
-    # shellcheck disable=SC2053
-    [[ $shown == $1 && $shown != ${2:-} ]] && return 0
-    sleep 0.1
-  done
-  fail "the cursor is $shown, not $1"
+  shown=$("$cursor_shown")
+  # shellcheck disable=SC2053
+  [[ $shown == $1 && $shown != ${2:-} ]]
+}
+
+# Waits up to five seconds for the cursor to be as cursor_is says.
+expect_cursor() {
+  within_5s cursor_is "$@" || fail "the cursor is $("$cursor_shown"), not $1"
 }
 
 refuse_line() {
@@ -99,11 +99,10 @@ expect_line "cursor set"
 # The application's icon goes on the window, not on the menu.
 echo "icon" >&4
 expect_line "icon set"
-for _ in $(seq 50); do
-  xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" && break
-  sleep 0.1
-done
-xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)" || fail "no icon on the window"
+has_icon() {
+  xprop -id "$main" _NET_WM_ICON | grep -q "Icon (2 x 2)"
+}
+within_5s has_icon || fail "no icon on the window"
 popup_window=$(xdotool search --name '^ServerSmokePopup$' | head -n1)
 xprop -id "$popup_window" _NET_WM_ICON | grep -q "not found" || fail "an icon on the popup"
 

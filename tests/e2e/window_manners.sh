@@ -36,6 +36,11 @@ mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
 cp "$tachlet" "$work/app/add-ons/"
 
+# Whether the window is shown.
+viewable() {
+  xwininfo -id "$1" | grep -q "Map State: IsViewable"
+}
+
 # The value of a window's property as xprop prints it after " = ".
 property() {
   xprop -id "$1" "$2" | sed -n 's/^[^=]*= //p'
@@ -108,14 +113,10 @@ xev -root -event substructure >"$work/root-events" 2>/dev/null &
 watcher=$!
 sleep 0.5
 "$send_client_message" "$window" WM_PROTOCOLS _NET_WM_PING 4242 "$window"
-for _ in $(seq 50); do
-  grep -q "(WM_PROTOCOLS)" "$work/root-events" && break
-  sleep 0.1
-done
+within_5s grep -q "(WM_PROTOCOLS)" "$work/root-events" || fail "no answer to _NET_WM_PING"
 kill "$watcher"
 wait "$watcher" 2>/dev/null || true
 watcher=
-grep -q "(WM_PROTOCOLS)" "$work/root-events" || fail "no answer to _NET_WM_PING"
 
 # The first click on the main window, while another client has the focus,
 # opens the menu.
@@ -125,32 +126,26 @@ other=$(wait_for_window '^xmessage$') || fail "no other client"
 xdotool windowfocus --sync "$other"
 read -r x y <<<"$(place File)"
 xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 50); do menu_open && break; sleep 0.1; done
-menu_open || fail "the first click did not open the File menu"
+within_5s menu_open || fail "the first click did not open the File menu"
 xdotool key Escape
-for _ in $(seq 50); do menu_open || break; sleep 0.1; done
-menu_open && fail "Escape left the menu open"
+within_5s not menu_open || fail "Escape left the menu open"
 
 # An open menu closes when another program takes the focus.
 xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 50); do menu_open && break; sleep 0.1; done
-menu_open || fail "the File menu did not open again"
+within_5s menu_open || fail "the File menu did not open again"
 xdotool windowfocus --sync "$other"
-for _ in $(seq 50); do menu_open || break; sleep 0.1; done
-menu_open && fail "the menu stayed open when another program took the focus"
+within_5s not menu_open || fail "the menu stayed open when another program took the focus"
 
 # Nor does it stay open when another client holds the pointer: F10 opens it
 # from the keyboard, the pointer being held.
 xdotool windowfocus --sync "$window"
 xdotool key F10
-for _ in $(seq 50); do menu_open && break; sleep 0.1; done
-menu_open || fail "F10 opened no menu"
+within_5s menu_open || fail "F10 opened no menu"
 xdotool key Escape
-for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+within_5s not menu_open || fail "Escape left F10's menu open"
 "$grab_pointer" >"$work/grab" &
 grabber=$!
-for _ in $(seq 50); do grep -q grabbed "$work/grab" && break; sleep 0.1; done
-grep -q grabbed "$work/grab" || fail "the pointer could not be grabbed"
+within_5s grep -q grabbed "$work/grab" || fail "the pointer could not be grabbed"
 xdotool key F10
 sleep 1
 menu_open && fail "the menu stayed open without the pointer, which another client holds"
@@ -164,10 +159,7 @@ holder=
 # The help alert is a modal dialog of the main window.
 choose 'Help!/How does it work?'
 alert=$(wait_for_window '^How does it work\?$') || fail "no help alert"
-for _ in $(seq 50); do
-  xwininfo -id "$alert" | grep -q "Map State: IsViewable" && break
-  sleep 0.1
-done
+within_5s viewable "$alert" || fail "the help alert is not shown"
 transient=$(xprop -id "$alert" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
 [[ $((transient)) -eq $((window)) ]] || fail "the alert is transient for '$transient', not the main window"
 [[ $(property "$alert" _NET_WM_WINDOW_TYPE) == _NET_WM_WINDOW_TYPE_DIALOG ]] || fail "not a dialog"
@@ -176,17 +168,11 @@ transient=$(xprop -id "$alert" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
 # comes back when the window it blocks is clicked.
 xdotool windowunmap --sync "$alert"
 xdotool mousemove 700 350 click 1
-for _ in $(seq 50); do
-  xwininfo -id "$alert" | grep -q "Map State: IsViewable" && break
-  sleep 0.1
-done
-xwininfo -id "$alert" | grep -q "Map State: IsViewable" ||
+within_5s viewable "$alert" ||
   fail "the alert taken off the screen did not come back on a click on the main window"
 xdotool key Escape
-for _ in $(seq 50); do
-  xdotool search --name '^How does it work\?$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
+within_5s not xdotool search --name '^How does it work\?$' >/dev/null 2>&1 ||
+  fail "Escape left the help alert open"
 
 # A drag entering from a window that does not exist changes nothing.
 "$send_client_message" "$window" XdndEnter 0x3fffff0 0x5000000 0 0 0
@@ -196,8 +182,7 @@ kill -0 "$running" 2>/dev/null || fail "a drag message from no window ended the 
 [[ ! -s "$work/err" ]] || fail "a drag message from no window was reported"
 read -r x y <<<"$(place File)"
 xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 50); do menu_open && break; sleep 0.1; done
-menu_open || fail "the menus no longer open after a drag message from no window"
+within_5s menu_open || fail "the menus no longer open after a drag message from no window"
 xdotool key Escape
 sleep 0.3
 
@@ -231,7 +216,7 @@ kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 xvfb=
 status=0
-for _ in $(seq 50); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+within_5s not kill -0 "$running" 2>/dev/null || fail "the program went on when the X server went away"
 wait "$running" || status=$?
 running=
 [[ $status -eq 1 ]] || fail "exit status $status when the X server went away"
@@ -259,11 +244,11 @@ read -r left top < <(xwininfo -id "$window" |
 # A menu holds the pointer under a window manager too: it opens and stays.
 read -r x y <<<"$(place File)"
 xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 50); do menu_open && break; sleep 0.1; done
+within_5s menu_open || fail "the File menu did not open under openbox"
 sleep 0.5
-menu_open || fail "the File menu did not open and stay open under openbox"
+menu_open || fail "the File menu did not stay open under openbox"
 xdotool key Escape
-for _ in $(seq 50); do menu_open || break; sleep 0.1; done
+within_5s not menu_open || fail "Escape left the menu open under openbox"
 
 # A drag of the frame's bottom right corner resizes the window.
 read -r _ _ _ bottom_extent < <(property "$window" _NET_FRAME_EXTENTS | tr -d ,)

@@ -97,6 +97,23 @@ start_xvfb() {
   export DISPLAY
 }
 
+# Runs the command until it succeeds, ten times a second for up to five
+# seconds; its status is the last run's:
+#   within_5s menu_open || fail "no menu"
+within_5s() {
+  for _ in $(seq 49); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# Succeeds when the command fails and fails when it succeeds:
+#   within_5s not menu_open || fail "the menu stayed open"
+not() {
+  ! "$@"
+}
+
 # Waits up to ten seconds for a whole line of the program's output
 # ($work/out) that matches $1, a basic regular expression; with -F before
 # it, the text itself.

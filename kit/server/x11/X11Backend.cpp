@@ -14,6 +14,8 @@
 
 #include <xcb/shm.h>
 
+#include "X11Reply.h"
+
 namespace {
 
 // A visual of 24 bits of 0x00RRGGBB in 32-bit pixels, the frame's layout.
@@ -139,12 +141,11 @@ bool X11Backend::SetUp(int screenNumber, BString& whyNot)
   bool sharedMemory = false;
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
   if (shm != nullptr && shm->present && IsLocal(xcb_get_file_descriptor(connection))) {
-    xcb_shm_query_version_reply_t* version =
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    const X11Reply<xcb_shm_query_version_reply_t> version(
+        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
     // Memory files are attached from version 1.2 on.
     sharedMemory = version != nullptr && (version->major_version > 1 ||
                                           (version->major_version == 1 && version->minor_version >= 2));
-    std::free(version);
   }
   presenter.Open(connection, depth, sharedMemory);
   windows.Open(connection, screen, visual, depth, colormap, atoms);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "X11Reply.h"
 #include "X11Selections.h"
 
 namespace {
@@ -19,14 +20,6 @@ constexpr bigtime_t finishTime = 15000000;
 constexpr uint32 ourVersion = 5;
 // Windows nest no deeper than this on any desktop.
 constexpr int maxDepth = 32;
-
-template <typename Reply>
-struct Freed {
-  Reply* reply;
-  ~Freed() { std::free(reply); }
-  Reply* operator->() const { return reply; }
-  explicit operator bool() const { return reply != nullptr; }
-};
 
 // A 32-bit TrueColor visual, for an image with alpha; 0 for none.
 xcb_visualid_t FindArgbVisual(const xcb_screen_t* screen)
@@ -207,7 +200,7 @@ X11DragSource::Target X11DragSource::FindTarget(BPoint root)
   const auto y = static_cast<int16>(root.y);
   xcb_window_t window = screen->root;
   for (int depth = 0; depth < maxDepth; ++depth) {
-    Freed<xcb_translate_coordinates_reply_t> place{xcb_translate_coordinates_reply(
+    X11Reply<xcb_translate_coordinates_reply_t> place{xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, screen->root, window, x, y), nullptr)};
     if (!place || place->child == XCB_WINDOW_NONE)
       return {};
@@ -225,27 +218,27 @@ X11DragSource::Target X11DragSource::FindTarget(BPoint root)
 uint32 X11DragSource::AwareVersion(xcb_window_t window)
 {
   xcb_generic_error_t* error = nullptr;
-  Freed<xcb_get_property_reply_t> aware{xcb_get_property_reply(
+  X11Reply<xcb_get_property_reply_t> aware{xcb_get_property_reply(
       connection,
       xcb_get_property(connection, 0, window, atoms[XdndAware], XCB_ATOM_ATOM, 0, 1), &error)};
   std::free(error);
   if (!aware || aware->type != XCB_ATOM_ATOM || aware->format != 32 ||
-      xcb_get_property_value_length(aware.reply) < 4)
+      xcb_get_property_value_length(aware.get()) < 4)
     return 0;
-  return *static_cast<const uint32*>(xcb_get_property_value(aware.reply));
+  return *static_cast<const uint32*>(xcb_get_property_value(aware.get()));
 }
 
 xcb_window_t X11DragSource::Proxy(xcb_window_t window)
 {
   const auto proxyOf = [this](xcb_window_t of) -> xcb_window_t {
     xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_property_reply_t> proxy{xcb_get_property_reply(
+    X11Reply<xcb_get_property_reply_t> proxy{xcb_get_property_reply(
         connection,
         xcb_get_property(connection, 0, of, atoms[XdndProxy], XCB_ATOM_WINDOW, 0, 1), &error)};
     std::free(error);
-    if (!proxy || proxy->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(proxy.reply) < 4)
+    if (!proxy || proxy->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(proxy.get()) < 4)
       return 0;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(proxy.reply));
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(proxy.get()));
   };
   // A proxy is one only when it names itself as well; a stale one is not.
   const xcb_window_t proxy = proxyOf(window);
@@ -319,15 +312,15 @@ void X11DragSource::Answer(const xcb_selection_request_event_t* request)
 std::string X11DragSource::SavedUri()
 {
   // A file URI fits in 64 KiB many times over.
-  Freed<xcb_get_property_reply_t> uri{xcb_get_property_reply(
+  X11Reply<xcb_get_property_reply_t> uri{xcb_get_property_reply(
       connection,
       xcb_get_property(connection, 0, source, atoms[XdndDirectSave0], XCB_GET_PROPERTY_TYPE_ANY,
                        0, 16384),
       nullptr)};
   if (!uri || uri->format != 8)
     return {};
-  return std::string(static_cast<const char*>(xcb_get_property_value(uri.reply)),
-                     static_cast<size_t>(xcb_get_property_value_length(uri.reply)));
+  return std::string(static_cast<const char*>(xcb_get_property_value(uri.get())),
+                     static_cast<size_t>(xcb_get_property_value_length(uri.get())));
 }
 
 void X11DragSource::ShowImage(const DragOffer& offer, BPoint root)
@@ -338,7 +331,7 @@ void X11DragSource::ShowImage(const DragOffer& offer, BPoint root)
   const auto width = static_cast<uint16>(std::min(offer.width, 4096));
   const auto height = static_cast<uint16>(std::min(offer.height, 4096));
   hotSpot = offer.hotSpot;
-  Freed<xcb_get_selection_owner_reply_t> compositor{xcb_get_selection_owner_reply(
+  X11Reply<xcb_get_selection_owner_reply_t> compositor{xcb_get_selection_owner_reply(
       connection, xcb_get_selection_owner(connection, atoms[_NET_WM_CM_S]), nullptr)};
   // Without a compositing manager alpha shows as black: then the image is
   // cut to its visible pixels and drawn opaque.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "X11Reply.h"
+
 
 namespace {
 
@@ -279,12 +281,11 @@ void X11Events::HandleConfigure(const xcb_configure_notify_event_t* event, Liste
   // Inside a window manager's frame the real event gives the place in the
   // frame; its own (sent) ones give the place on the screen.
   if ((event->response_type & 0x80) == 0 && known->parent != screen->root) {
-    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, known->xid, screen->root, 0, 0), nullptr);
+    const X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, known->xid, screen->root, 0, 0), nullptr));
     if (place == nullptr)
       return;
     leftTop = BPoint(place->dst_x, place->dst_y);
-    std::free(place);
   }
   const int32 width = event->width, height = event->height;
   bool moved = false, resized = false;

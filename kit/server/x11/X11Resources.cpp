@@ -3,19 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
 #include "DesktopScale.h"
+#include "X11Reply.h"
 
 namespace {
 
 // More than any desktop writes; a longer list is read up to here.
 constexpr uint32 MaxResourceWords = 64 * 1024;
-
-struct FreeDeleter {
-  void operator()(void* reply) const { std::free(reply); }
-};
 
 } // namespace
 
@@ -42,7 +38,7 @@ bool X11Resources::Changed(const xcb_property_notify_event_t* event)
 
 void X11Resources::Read()
 {
-  const std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(
+  const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       connection,
       xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
                        MaxResourceWords),

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb_icccm.h>
+
+#include "X11Reply.h"
 
 namespace {
 
@@ -94,11 +95,7 @@ status_t X11Windows::Create(int32 window, const WindowSpec& windowSpec, BString&
   made.id = window;
   made.xid = xcb_generate_id(connection);
   made.popup = windowSpec.popup;
-  made.modal = windowSpec.modal;
   made.resizable = windowSpec.resizable && !windowSpec.popup;
-  made.kind = windowSpec.kind;
-  if (made.popup && made.kind != WindowSpec::Kind::DropdownMenu)
-    made.kind = WindowSpec::Kind::PopupMenu;
   made.frame = windowSpec.frame;
   made.parent = screen->root;
 
@@ -135,19 +132,22 @@ void X11Windows::SetProperties(const Window& made, const WindowSpec& windowSpec)
   const xcb_atom_t protocols[] = {atoms[WM_DELETE_WINDOW], atoms[_NET_WM_PING]};
   SetProperty(made.xid, atoms[WM_PROTOCOLS], XCB_ATOM_ATOM, 32, 2, protocols);
 
+  WindowSpec::Kind kind = windowSpec.kind;
+  if (windowSpec.popup && kind != WindowSpec::Kind::DropdownMenu)
+    kind = WindowSpec::Kind::PopupMenu;
   xcb_atom_t type = atoms[_NET_WM_WINDOW_TYPE_NORMAL];
-  switch (made.kind) {
+  switch (kind) {
   case WindowSpec::Kind::Normal: break;
   case WindowSpec::Kind::Dialog: type = atoms[_NET_WM_WINDOW_TYPE_DIALOG]; break;
   case WindowSpec::Kind::PopupMenu: type = atoms[_NET_WM_WINDOW_TYPE_POPUP_MENU]; break;
   case WindowSpec::Kind::DropdownMenu: type = atoms[_NET_WM_WINDOW_TYPE_DROPDOWN_MENU]; break;
   }
   SetProperty(made.xid, atoms[_NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM, 32, 1, &type);
-  if (made.modal) {
+  if (windowSpec.modal) {
     const xcb_atom_t modal = atoms[_NET_WM_STATE_MODAL];
     SetProperty(made.xid, atoms[_NET_WM_STATE], XCB_ATOM_ATOM, 32, 1, &modal);
   }
-  if (made.kind == WindowSpec::Kind::Dialog) {
+  if (kind == WindowSpec::Kind::Dialog) {
     const uint32 functions = MotifMove | MotifClose | (made.resizable ? MotifResize : 0);
     const uint32 decorations =
         MotifBorder | MotifTitle | MotifMenu | (made.resizable ? MotifResizeHandles : 0);
@@ -202,9 +202,14 @@ void X11Windows::Destroy(int32 window)
   Window* gone = Find(window);
   if (gone == nullptr)
     return;
-  presenter.Remove(window);
   xcb_destroy_window(connection, gone->xid);
-  ids.erase(gone->xid);
+  Forget(window, gone->xid);
+}
+
+void X11Windows::Forget(int32 window, xcb_window_t xid)
+{
+  presenter.Remove(window);
+  ids.erase(xid);
   windows.erase(window);
 }
 
@@ -257,14 +262,12 @@ bool X11Windows::GrabPointer(int32 window)
   // and answered at once: the menu cannot stay open without it.
   constexpr uint16 pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION;
-  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+  const X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
       connection,
       xcb_grab_pointer(connection, 1, holder->xid, pointerEvents, XCB_GRAB_MODE_ASYNC,
                        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-      nullptr);
-  const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(reply);
-  return held;
+      nullptr));
+  return reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
 
 void X11Windows::SetTitle(int32 window, const char* title)
@@ -343,8 +346,7 @@ void X11Windows::Activate(int32 window, xcb_timestamp_t time)
                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&request));
   if (activated->parent == screen->root) {
-    const uint32 above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection, activated->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    Raise(window);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, activated->xid, XCB_CURRENT_TIME);
   }
 }
@@ -373,11 +375,8 @@ void X11Windows::Mapped(xcb_window_t xid)
 int32 X11Windows::Vanished(xcb_window_t xid)
 {
   const int32 window = IdOf(xid);
-  if (window == 0)
-    return 0;
-  presenter.Remove(window);
-  ids.erase(xid);
-  windows.erase(window);
+  if (window != 0)
+    Forget(window, xid);
   return window;
 }
 

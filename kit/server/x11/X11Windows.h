@@ -21,9 +21,7 @@ public:
   struct Window {
     int32 id = 0;
     xcb_window_t xid = 0;
-    WindowSpec::Kind kind = WindowSpec::Kind::Normal;
     bool popup = false;
-    bool modal = false;
     bool resizable = true;
     BRect frame;              // the content area on the screen, as last known
     xcb_window_t parent = 0;  // the window manager's frame, or the root
@@ -86,6 +84,8 @@ private:
   void SetSizeHints(const Window& window);
   void PutIcon(const Window& window);
   void ApplyCursor(xcb_window_t xid);
+  // Forgets the window, whose X window is gone or going.
+  void Forget(int32 window, xcb_window_t xid);
 
   using enum X11Atom;
 

@@ -284,6 +284,30 @@ TEST_F(ServerTest, ADesktopsScaleStandsBetweenLogicalAndDevicePixels)
   EXPECT_EQ(display.Drag().offer.hotSpot, BPoint(2.25f, 0.75f));
 }
 
+// The display opened again at another scale: windows hear of the change
+// against the scale they drew for, and of no change when there is none.
+TEST_F(ServerTest, ReopeningAtAnotherScaleTellsTheWindows)
+{
+  struct ResetScale {
+    HeadlessBackend& display;
+    ~ResetScale() { display.SetScale(1); }
+  } reset{display};
+  ShowWindow("A", BRect(10, 10, 17, 15));
+  display.SetScale(2);
+  Serve();
+  EXPECT_EQ(trace.Take(), std::vector<std::string>{"A Rescaled"});
+  BString whyNot;
+  for (float scale : {2.0f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    server.Close();
+    display.SetScale(scale);
+    ASSERT_EQ(server.Open(whyNot), B_OK) << whyNot.String();
+    EXPECT_EQ(server.Scale(), scale);
+    EXPECT_EQ(trace.Take(), scale == 2 ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"A Rescaled"});
+  }
+}
+
 TEST_F(FrameTest, PostedFrameIsPresentedAndReadable)
 {
   Fill(*frame, BRect(0, 0, 7, 5), 0x00ff0000);

@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -157,6 +162,45 @@ TEST_F(SaveTarget, RefusedAnswersTouchNothing)
   EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / "escaped"));
   EXPECT_FALSE(fs::exists(folder + "/escaped"));
   EXPECT_EQ(fs::hard_link_count(folder + "/hard link"), 2u);
+}
+
+// A folder on the way swapped for a link between resolving the path and
+// opening it: the file is made where the answer says, or not at all.
+TEST_F(SaveTarget, AFolderSwappedForALinkOnTheWayIsNotFollowed)
+{
+  fs::create_directories(folder + "/mid/sub");
+  fs::create_directories(folder + "/outside/sub");
+  fs::create_directory_symlink(folder + "/outside", folder + "/swap");
+  std::atomic<bool> stop = false;
+  std::atomic<int> swaps = 0;
+  std::thread swapper([&] {
+    while (!stop) {
+      if (renameat2(AT_FDCWD, (folder + "/mid").c_str(), AT_FDCWD, (folder + "/swap").c_str(),
+                    RENAME_EXCHANGE) == 0)
+        ++swaps;
+    }
+  });
+  struct Answer {
+    std::string directory;
+    std::string name;
+  };
+  std::vector<Answer> answers;
+  for (int i = 0; i < 3000; ++i) {
+    if (Make("file://" + Encoded() + "/mid/sub/f" + std::to_string(i)) == B_OK)
+      answers.push_back({directory.String(), name.String()});
+  }
+  stop = true;
+  swapper.join();
+  if (swaps % 2 != 0) {
+    ASSERT_EQ(renameat2(AT_FDCWD, (folder + "/mid").c_str(), AT_FDCWD, (folder + "/swap").c_str(),
+                        RENAME_EXCHANGE),
+              0);
+  }
+  ASSERT_FALSE(answers.empty());
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.directory + "/" + answer.name);
+    EXPECT_TRUE(fs::is_regular_file(answer.directory + "/" + answer.name));
+  }
 }
 
 } // namespace

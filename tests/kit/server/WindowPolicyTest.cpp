@@ -77,6 +77,28 @@ TEST_F(WindowPolicyTest, TheTopmostOpenMenuHoldsThePointer)
   EXPECT_EQ(display.PointerHolder(), 0);
 }
 
+// A press outside the menu that has the pointer grabbed goes to it, so that
+// it can close; a menu refused the grab has none to hold.
+TEST_F(WindowPolicyTest, APressOutsideGoesToTheMenuThatHasThePointer)
+{
+  const int32 a = Show("A", WindowSpec::Kind::Normal);
+  ShowMenu("P");
+  auto press = [&] {
+    display.InjectMouseDown(a, BPoint(1, 1));
+    display.InjectMouseUp(a, BPoint(1, 1));
+    Serve();
+  };
+  trace.Take();
+  press();
+  EXPECT_EQ(trace.Take(), (Lines{"P MouseDown 1,1 b1", "P MouseUp 1,1 b0"}));
+  display.SetPointerHeldElsewhere(true);
+  ShowMenu("S");
+  display.SetPointerHeldElsewhere(false);
+  EXPECT_EQ(TakeOf("S"), Lines{"S Activated off"});
+  press();
+  EXPECT_EQ(TakeOf("A"), (Lines{"A MouseDown 1,1 b1", "A MouseUp 1,1 b0"}));
+}
+
 TEST_F(WindowPolicyTest, APressGivesTheFocusToAWindowWithoutIt)
 {
   const int32 a = Show("A", WindowSpec::Kind::Normal);
