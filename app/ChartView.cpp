@@ -95,7 +95,7 @@ void ChartView::RebuildSurface()
   const BRect r(0, 0, bounds.right - 30, bounds.bottom - 15);
   bitmap.reset();
   bmpView = nullptr;
-  backgroundFilled = false;
+  curveTop = 0;
   // A chart too small for a bitmap keeps sampling and draws nothing.
   if (r.right >= 0 && r.bottom >= 0)
     bitmap = std::make_unique<BBitmap>(r, B_RGB32, true);
@@ -157,8 +157,7 @@ void ChartView::Pulse()
   for (int32 i = 0; i < count; ++i)
     top = std::min(top, points[i].y);
   const auto reach = static_cast<int32>(top);
-  const int32 firstRow =
-    background == filledWord && backgroundFilled ? std::min(reach, curveTop) : 0;
+  const int32 firstRow = background == filledWord ? std::min(reach, curveTop) : 0;
   // The background is written straight into the pixels, not drawn: the
   // words of the bitmap are one run. wchar_t is a 32-bit word here, and
   // glibc's wmemset the fastest way to repeat one.
@@ -168,7 +167,6 @@ void ChartView::Pulse()
   std::wmemset(static_cast<wchar_t*>(bitmap->Bits()) + skipped, static_cast<wchar_t>(background),
                static_cast<std::size_t>(words - skipped));
   filledWord = background;
-  backgroundFilled = true;
   curveTop = reach;
   if (bitmap->Lock()) {
     bmpView->FillPolygon(points.get(), count, B_SOLID_HIGH);

@@ -95,9 +95,8 @@ private:
   std::unique_ptr<BPoint[]> points; // VertexCapacity vertices
   std::unique_ptr<BBitmap> bitmap;  // null while the chart is too small for one
   // What the bitmap holds above row curveTop: the background word
-  // filledWord, once backgroundFilled. curveTop is the first row the last
-  // polygon could reach.
-  bool backgroundFilled = false;
+  // filledWord. curveTop is the first row the last polygon could reach; 0
+  // for a new bitmap, so that its first pulse fills all of it.
   uint32 filledWord = 0;
   int32 curveTop = 0;
   float pulseRate = 0;

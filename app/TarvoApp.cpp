@@ -4,16 +4,6 @@
 
 #include "TarvoWin.h"
 
-TarvoApp::TarvoApp(AddOnPlaces places)
-  : TarvoApp(std::nullopt, SessionStart::Fresh, std::move(places))
-{
-}
-
-TarvoApp::TarvoApp(const SessionFile& sessionFile, SessionStart start, AddOnPlaces places)
-  : TarvoApp(std::optional<SessionFile>(sessionFile), start, std::move(places))
-{
-}
-
 TarvoApp::TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start, AddOnPlaces places)
   : BApplication("application/x.vnd.tolvane.vantler")
 {

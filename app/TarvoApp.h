@@ -17,22 +17,18 @@ enum class SessionStart { Saved, Fresh };
 
 class TarvoApp : public BApplication {
 public:
-  // The main window as it is at every start without a session: empty, and
-  // nothing saved at quitting; its add-ons from the folder beside the
-  // program file and places.
-  explicit TarvoApp(AddOnPlaces places = {});
-  // The main window keeps its session in sessionFile when it quits, and
-  // starts from the one saved there unless start is Fresh; it finds its
-  // add-ons in places too.
-  TarvoApp(const SessionFile& sessionFile, SessionStart start, AddOnPlaces places = {});
+  // The main window finds its add-ons in the folder beside the program
+  // file and in places. With a sessionFile it keeps its session there when
+  // it quits, and starts from the one saved there unless start is Fresh;
+  // without one it starts empty and saves nothing.
+  explicit TarvoApp(std::optional<SessionFile> sessionFile = std::nullopt,
+                    SessionStart start = SessionStart::Fresh, AddOnPlaces places = {});
 
   // Once the screen is known: a restored window that reaches past it is
   // made to fit.
   void ReadyToRun() override;
 
 private:
-  TarvoApp(std::optional<SessionFile> sessionFile, SessionStart start, AddOnPlaces places);
-
   TarvoWin* mainWindow; // deletes itself when it quits
   BMessenger mainMessenger; // reaches it, or fails once it has quit
   bool restored = false;

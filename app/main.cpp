@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include <QuitSignals.h>
 
@@ -67,10 +68,9 @@ int main(int argc, char** argv)
   // restored nor replaced, so that the next ordinary start shows the
   // user's charts as they were left.
   const bool tryingAddOns = !options.Places().files.empty();
-  auto* app = tryingAddOns ? new TarvoApp(options.Places())
-                           : new TarvoApp(SessionFile::ForUser(),
-                                          options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
-                                          options.Places());
+  auto* app = new TarvoApp(tryingAddOns ? std::nullopt : std::optional(SessionFile::ForUser()),
+                           options.Fresh() ? SessionStart::Fresh : SessionStart::Saved,
+                           options.Places());
   app->Run();
   std::cout << "main() done" << std::endl;
   return 0;

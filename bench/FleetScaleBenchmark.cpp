@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -36,6 +35,7 @@
 
 #include "FakeFleet.h"
 #include "FleetTesting.h"
+#include "LoadedFleet.h"
 
 namespace {
 
@@ -68,34 +68,13 @@ FakeFleet& StandIn(int machines)
   return *fleet;
 }
 
-// The add-on, loaded from add-ons/ beside the benchmark, with settings and
-// state folders that name the stand-in for machines machines.
-struct LoadedFleet {
-  explicit LoadedFleet(int machines)
+// The add-on, loaded from add-ons/ beside the benchmark, with settings
+// that name the stand-in for machines machines.
+struct FleetFor : LoadedFleet {
+  explicit FleetFor(int machines) : LoadedFleet("Fleet")
   {
-    char name[] = "/tmp/fleet-scale-XXXXXX";
-    folder = mkdtemp(name);
-    std::filesystem::create_directories(folder + "/config/vantler");
-    std::ofstream(folder + "/config/vantler/fleet.conf") << "url = " << StandIn(machines).Url() << "\n";
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
-    image = load_add_on("Fleet");
-    void* symbol = nullptr;
-    if (image >= 0 && get_image_symbol(image, InfoClassFactoryName, B_SYMBOL_TYPE_TEXT, &symbol) == B_OK)
-      factory = reinterpret_cast<InfoClassFactory>(symbol);
+    Settings("url = " + StandIn(machines).Url() + "\n");
   }
-  ~LoadedFleet()
-  {
-    if (image >= 0)
-      (void)unload_add_on(image);
-    std::filesystem::remove_all(folder);
-  }
-  LoadedFleet(const LoadedFleet&) = delete;
-  LoadedFleet& operator=(const LoadedFleet&) = delete;
-
-  std::string folder;
-  image_id image = -1;
-  InfoClassFactory factory = nullptr;
 };
 
 // The processor clock of this process's thread named name; false when
@@ -141,7 +120,7 @@ void BM_ReadingThread(benchmark::State& state)
   const int machines = static_cast<int>(state.range(0));
   FakeFleet& fleet = StandIn(machines);
   for (auto _ : state) {
-    LoadedFleet loaded(machines);
+    FleetFor loaded(machines);
     if (loaded.factory == nullptr) {
       state.SkipWithError("the fleet add-on did not load");
       return;
@@ -201,7 +180,7 @@ BENCHMARK(BM_QueryRound)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_Scan(benchmark::State& state)
 {
   const int machines = static_cast<int>(state.range(0));
-  LoadedFleet loaded(machines);
+  FleetFor loaded(machines);
   if (loaded.factory == nullptr) {
     state.SkipWithError("the fleet add-on did not load");
     return;
@@ -229,7 +208,7 @@ BENCHMARK(BM_PlainAtomicLoads);
 
 void BM_GetValueOfEveryInfo(benchmark::State& state)
 {
-  static LoadedFleet loaded(1000);
+  static FleetFor loaded(1000);
   static MasterTarvoInfo* info = loaded.factory != nullptr ? loaded.factory() : nullptr;
   if (info == nullptr || info->NumberOfInfos() != FleetInfo::summaryInfos + 2000) {
     state.SkipWithError("the scan did not list every machine");

@@ -54,15 +54,19 @@ run_ns() {
 now_ns() {
   date +%s%N
 }
-# The median of the numbers on standard input, then the smallest and the
-# largest in brackets.
-spread() {
-  sort -g | awk -v format="$1" '
+# The median of the numbers on standard input, the smallest and the
+# largest: "MEDIAN SMALLEST LARGEST".
+median() {
+  sort -g | awk '
     { v[NR] = $1 }
     END {
       m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf format " (" format " to " format ")\n", m, v[1], v[NR]
+      printf "%.17g %.17g %.17g\n", m, v[1], v[NR]
     }'
+}
+# The same as "MEDIAN (SMALLEST to LARGEST)", each in the printf format $1.
+spread() {
+  median | awk -v format="$1" '{ printf format " (" format " to " format ")\n", $1, $2, $3 }'
 }
 peak_mb() {
   awk '/^VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$running/status"
@@ -73,11 +77,11 @@ xvfb_screen=2600x1500x24
 start_xvfb
 
 # A copy of the program with every add-on of the build beside it, as the
-# package installs them, and folders of its own for settings and state.
+# package installs them, and a folder of its own for settings.
 mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
 cp "$build"/add-ons/* "$work/app/add-ons/"
-export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export XDG_CONFIG_HOME="$work/config"
 # It keeps every add-on loaded to its end, where the leak check of a
 # sanitizer build could not walk the TLS of the fleet add-on's libraries.
 LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$work/app/add-ons" >"$work/infos" ||
@@ -237,15 +241,10 @@ report wide "$charts_wide charts at 1400 by 600"
 printf "  peak resident:  %s MB (the highest since the start)\n" "$peak_wide"
 report double "$charts_double processor charts in the default window at twice the scale (1402 by 602)"
 # The medians' ratio, and the smallest and largest the spans allow.
-printf "  program at 2x:  %s times its time at 1x\n" "$(awk '
-    NR == FNR { one[FNR] = $1 / $3; n1 = FNR; next }
-    { two[FNR] = $1 / $3; n2 = FNR }
-    END {
-      for (i = 1; i <= n1; i++) for (j = i + 1; j <= n1; j++) if (one[j] < one[i]) { t = one[i]; one[i] = one[j]; one[j] = t }
-      for (i = 1; i <= n2; i++) for (j = i + 1; j <= n2; j++) if (two[j] < two[i]) { t = two[i]; two[i] = two[j]; two[j] = t }
-      m1 = n1 % 2 ? one[(n1 + 1) / 2] : (one[n1 / 2] + one[n1 / 2 + 1]) / 2
-      m2 = n2 % 2 ? two[(n2 + 1) / 2] : (two[n2 / 2] + two[n2 / 2 + 1]) / 2
-      printf "%.2f (%.2f to %.2f)", m2 / m1, two[1] / one[n1], two[n2] / one[1]
-    }' "$work/default" "$work/double")"
+printf "  program at 2x:  %s times its time at 1x\n" "$(
+  for span in default double; do
+    awk '{ printf "%.17g\n", $1 / $3 }' "$work/$span" | median
+  done | awk 'NR == 1 { one = $1; low = $2; high = $3 }
+              NR == 2 { printf "%.2f (%.2f to %.2f)", $1 / one, $2 / high, $3 / low }')"
 printf "on screen:        %s ms from exec to MapNotify\n" "$(spread %.1f <"$work/mapped")"
 printf "closing:          %s ms from the close box to the process gone\n" "$(spread %.1f <"$work/closed")"

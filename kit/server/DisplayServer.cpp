@@ -12,14 +12,16 @@
 
 namespace {
 
-// X11 keeps window positions in 16 bits.
-constexpr float MaxCoordinate = 32767;
+// Far off any screen, yet a position and a window's side beyond it, at any
+// scale, stay whole numbers that a float holds exactly. A display that keeps
+// positions in fewer bits bounds them itself.
+constexpr float FarthestCoordinate = 1 << 20;
 
 float WholeCoordinate(float value)
 {
   if (std::isnan(value))
     return 0;
-  return std::clamp(std::round(value), -MaxCoordinate, MaxCoordinate);
+  return std::clamp(std::round(value), -FarthestCoordinate, FarthestCoordinate);
 }
 
 int32 Side(double pixels)

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-float ScaledBackend::DeviceCoordinate(float logical, float scale)
+BPoint ScaledBackend::Device(BPoint logical) const
 {
-  // X11 keeps window positions in 16 bits.
-  constexpr float Limit = 32767;
-  return std::clamp(std::round(logical * scale), -Limit, Limit);
+  return BPoint(std::round(logical.x * scale), std::round(logical.y * scale));
+}
+
+BPoint ScaledBackend::Logical(BPoint device) const
+{
+  return BPoint(device.x / scale, device.y / scale);
 }
 
 status_t ScaledBackend::Open(BString& whyNot)
@@ -26,8 +29,8 @@ void ScaledBackend::Close()
 BRect ScaledBackend::ScreenFrame()
 {
   const BRect screen = device->ScreenFrame();
-  return BRect(screen.left / scale, screen.top / scale,
-               std::floor((screen.right + 1) / scale) - 1, std::floor((screen.bottom + 1) / scale) - 1);
+  const BPoint leftTop = Logical(screen.LeftTop());
+  return BRect(leftTop.x, leftTop.y, std::floor((screen.right + 1) / scale) - 1, std::floor((screen.bottom + 1) / scale) - 1);
 }
 
 status_t ScaledBackend::CreateWindow(int32 window, const WindowSpec& windowSpec, BString& whyNot)
@@ -35,10 +38,9 @@ status_t ScaledBackend::CreateWindow(int32 window, const WindowSpec& windowSpec,
   const Placement placement{windowSpec.frame.LeftTop(), windowSpec.frame.IntegerWidth() + 1,
                             windowSpec.frame.IntegerHeight() + 1};
   WindowSpec deviceSpec = windowSpec;
-  const float left = DeviceCoordinate(placement.leftTop.x, scale);
-  const float top = DeviceCoordinate(placement.leftTop.y, scale);
-  deviceSpec.frame = BRect(left, top, left + FrameSide(placement.width, scale) - 1,
-                           top + FrameSide(placement.height, scale) - 1);
+  const BPoint leftTop = Device(placement.leftTop);
+  deviceSpec.frame = BRect(leftTop.x, leftTop.y, leftTop.x + FrameSide(placement.width, scale) - 1,
+                           leftTop.y + FrameSide(placement.height, scale) - 1);
   const status_t status = device->CreateWindow(window, deviceSpec, whyNot);
   if (status == B_OK)
     placements[window] = placement;
@@ -55,8 +57,7 @@ void ScaledBackend::MoveWindow(int32 window, BPoint screenLeftTop)
 {
   if (auto known = placements.find(window); known != placements.end())
     known->second.leftTop = screenLeftTop;
-  device->MoveWindow(window, BPoint(DeviceCoordinate(screenLeftTop.x, scale),
-                                    DeviceCoordinate(screenLeftTop.y, scale)));
+  device->MoveWindow(window, Device(screenLeftTop));
 }
 
 void ScaledBackend::ResizeWindow(int32 window, int32 width, int32 height)
@@ -76,7 +77,7 @@ BRect ScaledBackend::WindowFrame(int32 window)
     return BRect();
   // Where the display has it, which a window manager may have changed, in
   // the size the window has.
-  const BPoint leftTop(frame.left / scale, frame.top / scale);
+  const BPoint leftTop = Logical(frame.LeftTop());
   return BRect(leftTop.x, leftTop.y, leftTop.x + known->second.width - 1,
                leftTop.y + known->second.height - 1);
 }
@@ -116,9 +117,8 @@ void ScaledBackend::Place(int32 window, const Placement& placement)
 {
   // The size first: the display may report the move before it has seen the
   // new size, and a report with the old one would read as a resize.
-  device->ResizeWindow(window, FrameSide(placement.width, scale), FrameSide(placement.height, scale));
-  device->MoveWindow(window, BPoint(DeviceCoordinate(placement.leftTop.x, scale),
-                                    DeviceCoordinate(placement.leftTop.y, scale)));
+  ResizeWindow(window, placement.width, placement.height);
+  MoveWindow(window, placement.leftTop);
 }
 
 void ScaledBackend::HandleEvent(const BackendEvent& event)
@@ -132,11 +132,10 @@ void ScaledBackend::HandleEvent(const BackendEvent& event)
   case Kind::MouseMoved:
   case Kind::MouseLeft:
   case Kind::MouseWheel:
-    input.screenWhere = BPoint(input.screenWhere.x / scale, input.screenWhere.y / scale);
-    break;
   case Kind::Moved:
-    input.screenWhere = BPoint(input.screenWhere.x / scale, input.screenWhere.y / scale);
-    if (auto known = placements.find(event.window); known != placements.end())
+    input.screenWhere = Logical(input.screenWhere);
+    if (auto known = placements.find(event.window);
+        event.kind == Kind::Moved && known != placements.end())
       known->second.leftTop = input.screenWhere;
     break;
   case Kind::Resized:

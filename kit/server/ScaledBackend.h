@@ -56,10 +56,6 @@ public:
   void WaitForEvents(bigtime_t deadline, DisplayBackend::Listener& listener) override;
   void Wake() override { device->Wake(); }
 
-  // The device's coordinate for a logical one at the scale: the nearest
-  // whole device pixel. Sizes are FrameSide's, the frames' own.
-  static float DeviceCoordinate(float logical, float scale);
-
 private:
   // Where a window is, in logical pixels.
   struct Placement {
@@ -68,6 +64,10 @@ private:
     int32 height = 1;
   };
 
+  // A logical point at the nearest whole device pixel (sizes are
+  // FrameSide's, the frames' own), and a device point in logical pixels.
+  BPoint Device(BPoint logical) const;
+  BPoint Logical(BPoint device) const;
   void Place(int32 window, const Placement& placement);
 
   // DisplayBackend::Listener: the device's events, converted for outer.

@@ -7,6 +7,7 @@
 
 #include "FinishesInTime.h"
 #include "OpenDescriptors.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder of the test's own, gone afterwards.
-class ScratchFolder {
-public:
-  ScratchFolder()
-  {
-    std::string pattern = (fs::temp_directory_path() / "addon-kit-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder()
-  {
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_all, ignored);
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 void WriteFile(const fs::path& path, const std::string& text)
 {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -56,10 +40,10 @@ std::string ReadFile(const fs::path& path)
 // Points XDG_STATE_HOME at a scratch folder while it lives.
 class StateHome {
 public:
-  StateHome() { setenv("XDG_STATE_HOME", scratch.path.c_str(), 1); }
+  StateHome() { setenv("XDG_STATE_HOME", scratch.Path().c_str(), 1); }
   ~StateHome() { unsetenv("XDG_STATE_HOME"); }
-  fs::path List(const std::string& addOn) const { return scratch.path / "vantler" / (addOn + ".list"); }
-  ScratchFolder scratch;
+  fs::path List(const std::string& addOn) const { return fs::path(scratch / ("vantler/" + addOn + ".list")); }
+  TempFolder scratch;
 };
 
 using Names = std::vector<std::string>;
@@ -193,8 +177,8 @@ TEST(CounterRate, GivesTheChangePerSecondAndZeroOverAReset)
 
 TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
 {
-  ScratchFolder scratch;
-  const fs::path path = scratch.path / "counters";
+  TempFolder scratch;
+  const fs::path path = scratch / "counters";
   WriteFile(path, "first 1\n");
   KeptOpenFile file(path.string(), 16);
   ASSERT_TRUE(file.IsOpen());
@@ -219,7 +203,7 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
   EXPECT_EQ(cut.back(), '\n');
   EXPECT_EQ(huge.compare(0, cut.size(), cut), 0);
 
-  KeptOpenFile missing((scratch.path / "gone").string());
+  KeptOpenFile missing(scratch / "gone");
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_TRUE(missing.Read().empty());
   KeptOpenFile moved = std::move(file);
@@ -231,8 +215,8 @@ TEST(KeptOpenFile, ReadsTheWholeTextAnewFromItsStart)
 // path, however many there are: the program keeps one per chart for good.
 TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
 {
-  ScratchFolder scratch;
-  const fs::path path = scratch.path / "meminfo";
+  TempFolder scratch;
+  const fs::path path = scratch / "meminfo";
   WriteFile(path, "MemTotal: 1 kB\n");
   const long before = OpenDescriptors();
   {
@@ -243,8 +227,8 @@ TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
     EXPECT_EQ(readers.back().Read(), "MemTotal: 1 kB\n");
     // A file put in the path's place is another file: a reader made now
     // opens it, and those made before go on reading theirs.
-    WriteFile(scratch.path / "new", "MemTotal: 2 kB\n");
-    fs::rename(scratch.path / "new", path);
+    WriteFile(scratch / "new", "MemTotal: 2 kB\n");
+    fs::rename(scratch / "new", path);
     KeptOpenFile later(path.string());
     EXPECT_EQ(later.Read(), "MemTotal: 2 kB\n");
     EXPECT_EQ(readers.front().Read(), "MemTotal: 1 kB\n");
@@ -257,11 +241,11 @@ TEST(KeptOpenFile, ReadersOfOnePathShareOneDescriptor)
 // until something writes to it; devices and sockets are no text either.
 TEST(KeptOpenFile, OnlyRegularFilesAreOpenedAndNothingWaits)
 {
-  ScratchFolder scratch;
-  const fs::path fifo = scratch.path / "fifo";
+  TempFolder scratch;
+  const fs::path fifo = scratch / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  fs::create_directory(scratch.path / "folder");
-  for (const fs::path& path : {fifo, scratch.path / "folder", fs::path("/dev/null")}) {
+  fs::create_directory(scratch / "folder");
+  for (const fs::path& path : {fifo, fs::path(scratch / "folder"), fs::path("/dev/null")}) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(FinishesWithin(5, [&] {
       return !KeptOpenFile(path.string()).IsOpen() && !ReadSmallFile(path.string());
@@ -270,7 +254,7 @@ TEST(KeptOpenFile, OnlyRegularFilesAreOpenedAndNothingWaits)
   testing::internal::CaptureStderr();
   EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
   EXPECT_FALSE(KeptOpenFile(fifo.string()).IsOpen());
-  EXPECT_FALSE(KeptOpenFile((scratch.path / "missing").string()).IsOpen());
+  EXPECT_FALSE(KeptOpenFile(scratch / "missing").IsOpen());
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "Vantler: add-on addon_kit_tests: cannot read " + fifo.string() +
                     ": not a regular file\n")
@@ -282,17 +266,17 @@ TEST(KeptOpenFile, OnlyRegularFilesAreOpenedAndNothingWaits)
 
 TEST(FileText, ReadsSmallFilesAndFolders)
 {
-  ScratchFolder scratch;
-  WriteFile(scratch.path / "speed", "1000\n");
-  WriteFile(scratch.path / "name", "coretemp\n");
-  WriteFile(scratch.path / "bad", "12x\n");
-  fs::create_directory(scratch.path / "folder");
-  EXPECT_EQ(ReadNumberFile((scratch.path / "speed").string()), 1000);
-  EXPECT_EQ(ReadNumberFile((scratch.path / "bad").string()), std::nullopt);
-  EXPECT_EQ(ReadNumberFile((scratch.path / "missing").string()), std::nullopt);
-  EXPECT_EQ(ReadSmallFile((scratch.path / "name").string()), "coretemp");
-  EXPECT_EQ(FolderEntries(scratch.path.string()), (Names{"bad", "folder", "name", "speed"}));
-  EXPECT_TRUE(FolderEntries((scratch.path / "missing").string()).empty());
+  TempFolder scratch;
+  WriteFile(scratch / "speed", "1000\n");
+  WriteFile(scratch / "name", "coretemp\n");
+  WriteFile(scratch / "bad", "12x\n");
+  fs::create_directory(scratch / "folder");
+  EXPECT_EQ(ReadNumberFile(scratch / "speed"), 1000);
+  EXPECT_EQ(ReadNumberFile(scratch / "bad"), std::nullopt);
+  EXPECT_EQ(ReadNumberFile(scratch / "missing"), std::nullopt);
+  EXPECT_EQ(ReadSmallFile(scratch / "name"), "coretemp");
+  EXPECT_EQ(FolderEntries(scratch.Path()), (Names{"bad", "folder", "name", "speed"}));
+  EXPECT_TRUE(FolderEntries(scratch / "missing").empty());
 }
 
 TEST(NameList, KnownNamesKeepTheirIndexAndNewOnesFollow)

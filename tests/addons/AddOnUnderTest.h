@@ -18,24 +18,7 @@
 
 #include <unistd.h>
 
-// A scratch folder of the test's own, gone afterwards.
-class ScratchFolder {
-public:
-  ScratchFolder()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "addon-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::filesystem::path path;
-};
+#include "TempFolder.h"
 
 // Writes text to root/relative, making its folders.
 inline void WriteTree(const std::filesystem::path& root, const std::string& relative,
@@ -51,7 +34,7 @@ public:
   // leaf names a file of the build's add-on folder; a path, any file.
   explicit AddOnUnderTest(const std::string& leaf)
   {
-    setenv("XDG_STATE_HOME", state.path.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     const std::string path =
       leaf.find('/') == std::string::npos ? std::string(VANTLER_ADDON_DIR) + "/" + leaf : leaf;
     image = load_add_on(path.c_str());
@@ -105,7 +88,7 @@ public:
     return 0;
   }
 
-  ScratchFolder state; // XDG_STATE_HOME
+  TempFolder state; // XDG_STATE_HOME
 
 private:
   image_id image = 0;

@@ -29,16 +29,16 @@ TEST(Disk, WholeDisksOnlyWithReadWriteAndBusy)
 {
   AddOnUnderTest addOn("Disk");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
-  Block(root.path, "vdfix", "41943040\n", "1\n");
-  Block(root.path, "nvme0n1", "1000215216\n", "0\n");
-  Block(root.path, "loop0", "2048\n", "0\n");
-  Block(root.path, "ram0", "8192\n", "0\n");
-  Block(root.path, "zram0", "8192\n", "0\n");
-  Block(root.path, "sr0", "0\n", "1\n"); // an empty drive
-  Block(root.path, "dm-0", "41943040\n", "0\n");
-  WriteTree(root.path, "sys/block/dm-0/slaves/vdfix", ""); // sits on vdfix
-  addOn.UseRoot(root.path);
+  TempFolder root;
+  Block(root.Path(), "vdfix", "41943040\n", "1\n");
+  Block(root.Path(), "nvme0n1", "1000215216\n", "0\n");
+  Block(root.Path(), "loop0", "2048\n", "0\n");
+  Block(root.Path(), "ram0", "8192\n", "0\n");
+  Block(root.Path(), "zram0", "8192\n", "0\n");
+  Block(root.Path(), "sr0", "0\n", "1\n"); // an empty drive
+  Block(root.Path(), "dm-0", "41943040\n", "0\n");
+  WriteTree(root.Path(), "sys/block/dm-0/slaves/vdfix", ""); // sits on vdfix
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& info = addOn.Make();
   ASSERT_EQ(AddOnUnderTest::Names(info),
             (std::vector<std::string>{"nvme0n1 read", "nvme0n1 write", "nvme0n1 busy", "vdfix read",
@@ -59,10 +59,10 @@ TEST(Disk, WrittenMebibytesAndBusyTimeReadTrue)
 {
   AddOnUnderTest addOn("Disk");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
-  Block(root.path, "vdfix", "41943040\n", "1\n");
-  WriteTree(root.path, "sys/block/vdfix/stat", Stat(1000, 5000, 10'000));
-  addOn.UseRoot(root.path);
+  TempFolder root;
+  Block(root.Path(), "vdfix", "41943040\n", "1\n");
+  WriteTree(root.Path(), "sys/block/vdfix/stat", Stat(1000, 5000, 10'000));
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& info = addOn.Make();
   const int read = AddOnUnderTest::IndexOf(info, "vdfix read");
   const int write = AddOnUnderTest::IndexOf(info, "vdfix write");
@@ -73,7 +73,7 @@ TEST(Disk, WrittenMebibytesAndBusyTimeReadTrue)
   (void)info.GetValue(write);
   (void)info.GetValue(busy);
   const TestClock::time_point start = TestClock::now();
-  WriteTree(root.path, "sys/block/vdfix/stat", Stat(1000 + 2048, 5000 + mebibytes * 2048, 10'000 + 150));
+  WriteTree(root.Path(), "sys/block/vdfix/stat", Stat(1000 + 2048, 5000 + mebibytes * 2048, 10'000 + 150));
   usleep(300'000);
   EXPECT_NEAR(info.GetValue(write) * SecondsSince(start), static_cast<double>(mebibytes), mebibytes * 0.05);
   EXPECT_NEAR(info.GetValue(read) * SecondsSince(start), 1.0, 0.05);
@@ -82,7 +82,7 @@ TEST(Disk, WrittenMebibytesAndBusyTimeReadTrue)
   EXPECT_NEAR(info.GetValue(busy), share, share * 0.1);
 
   // The disk goes: it keeps its infos and reads 0.
-  std::filesystem::remove(root.path / "sys/block/vdfix/stat");
+  std::filesystem::remove(root / "sys/block/vdfix/stat");
   MasterTarvoInfo& later = addOn.Make();
   ASSERT_EQ(later.NumberOfInfos(), 3);
   EXPECT_STREQ(later.Name(write), "vdfix write");

@@ -40,13 +40,13 @@ const char* const addOns[] = {"Memory", "Threads", "Temperature", "Network", "Di
 // whose limit new charts read 0: two hundred charts now cost none.
 TEST(ManyCharts, TwoHundredChartsKeepNoMoreFilesOpenThanOne)
 {
-  ScratchFolder root;
-  FakeMachine(root.path);
+  TempFolder root;
+  FakeMachine(root.Path());
   for (const char* name : addOns) {
     SCOPED_TRACE(name);
     AddOnUnderTest addOn(name);
     ASSERT_TRUE(addOn.Loaded());
-    addOn.UseRoot(root.path);
+    addOn.UseRoot(root.Path());
     MasterTarvoInfo& first = addOn.Make();
     ASSERT_GT(first.NumberOfInfos(), 0);
     const float reading = first.GetValue(0);
@@ -65,18 +65,18 @@ TEST(ManyCharts, TwoHundredChartsKeepNoMoreFilesOpenThanOne)
 // and said once.
 TEST(ManyCharts, AFifoForAKernelFileHoldsNothingUp)
 {
-  ScratchFolder root;
-  FakeMachine(root.path);
+  TempFolder root;
+  FakeMachine(root.Path());
   for (const char* file : {"proc/meminfo", "proc/stat", "proc/net/dev", "sys/class/hwmon/hwmon0/temp1_input",
                            "sys/block/vdfix/stat", "sys/block/vdfix/size", "sys/class/hwmon/hwmon0/name"}) {
-    std::filesystem::remove(root.path / file);
-    ASSERT_EQ(mkfifo((root.path / file).c_str(), 0600), 0);
+    std::filesystem::remove(root / file);
+    ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
   }
   for (const char* name : addOns) {
     SCOPED_TRACE(name);
     AddOnUnderTest addOn(name);
     ASSERT_TRUE(addOn.Loaded());
-    addOn.UseRoot(root.path);
+    addOn.UseRoot(root.Path());
     EXPECT_TRUE(FinishesWithin(10, [&] {
       MasterTarvoInfo& info = addOn.Make();
       for (int index = 0; index < info.NumberOfInfos(); ++index)
@@ -85,12 +85,12 @@ TEST(ManyCharts, AFifoForAKernelFileHoldsNothingUp)
     }));
   }
   AddOnUnderTest memory("Memory");
-  memory.UseRoot(root.path);
+  memory.UseRoot(root.Path());
   testing::internal::CaptureStderr();
   EXPECT_EQ(memory.Make().GetValue(0), 0.0f);
   (void)memory.Make();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Vantler: add-on Memory: cannot read " + (root.path / "proc/meminfo").string() +
+            "Vantler: add-on Memory: cannot read " + root / "proc/meminfo" +
               ": not a regular file\n");
 }
 
@@ -99,14 +99,14 @@ TEST(ManyCharts, AFifoForAKernelFileHoldsNothingUp)
 // each still reads under its clean name.
 TEST(ManyCharts, NamesFromTheMachineComeCleanAndStillRead)
 {
-  ScratchFolder root;
-  FakeMachine(root.path);
+  TempFolder root;
+  FakeMachine(root.Path());
   const std::string escape = "\x1b]0;owned\x07";
-  WriteTree(root.path, "sys/class/hwmon/hwmon0/temp1_label", "Tdie" + escape + "\n");
-  WriteTree(root.path, "proc/net/dev",
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon0/temp1_label", "Tdie" + escape + "\n");
+  WriteTree(root.Path(), "proc/net/dev",
             "Inter-| head\n face | head\n  en" + escape + "fix0: 1 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n");
-  std::filesystem::rename(root.path / "sys/class/net/enfix0", root.path / ("sys/class/net/en" + escape + "fix0"));
-  std::filesystem::rename(root.path / "sys/block/vdfix", root.path / ("sys/block/vd" + escape + "fix"));
+  std::filesystem::rename(root / "sys/class/net/enfix0", root / ("sys/class/net/en" + escape + "fix0"));
+  std::filesystem::rename(root / "sys/block/vdfix", root / ("sys/block/vd" + escape + "fix"));
   struct Case {
     const char* addOn;
     const char* name;
@@ -124,13 +124,13 @@ TEST(ManyCharts, NamesFromTheMachineComeCleanAndStillRead)
     SCOPED_TRACE(c.addOn);
     AddOnUnderTest addOn(c.addOn);
     ASSERT_TRUE(addOn.Loaded());
-    addOn.UseRoot(root.path);
+    addOn.UseRoot(root.Path());
     MasterTarvoInfo& info = addOn.Make();
     ASSERT_EQ(info.NumberOfInfos() > 0 ? std::string(info.Name(0)) : "", c.name);
     EXPECT_EQ(info.GetValue(0), c.reading);
     if (c.counters.empty())
       continue;
-    WriteTree(root.path, c.counters, c.grown);
+    WriteTree(root.Path(), c.counters, c.grown);
     usleep(100'000);
     EXPECT_GT(info.GetValue(0), 0.0f);
   }

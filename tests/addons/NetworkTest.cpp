@@ -81,17 +81,17 @@ TEST(Network, PhysicalFirstThenVirtualOnesThatAreUpThenTheLoopback)
 {
   AddOnUnderTest addOn("Network");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
+  TempFolder root;
   // Names no machine has, so that the fake sysfs tells what they are.
-  WriteTree(root.path, "proc/net/dev",
+  WriteTree(root.Path(), "proc/net/dev",
             NetDev({Line("vfixup0", 1, 2), Line("lo", 3, 4), Line("enfix1", 5, 6),
                     Line("vfixdown0", 7, 8), Line("enfix0", 9, 10), Line("vfixup1", 11, 12)}));
-  SysInterface(root.path, "enfix0", true, "0x1003\n", "2500\n");
-  SysInterface(root.path, "enfix1", true, "0x1002\n", "-1\n"); // down, speed unknown
-  SysInterface(root.path, "vfixup0", false, "0x1003\n", "10000\n");
-  SysInterface(root.path, "vfixup1", false, "0x11\n", nullptr);
-  SysInterface(root.path, "vfixdown0", false, "0x1002\n", nullptr);
-  addOn.UseRoot(root.path);
+  SysInterface(root.Path(), "enfix0", true, "0x1003\n", "2500\n");
+  SysInterface(root.Path(), "enfix1", true, "0x1002\n", "-1\n"); // down, speed unknown
+  SysInterface(root.Path(), "vfixup0", false, "0x1003\n", "10000\n");
+  SysInterface(root.Path(), "vfixup1", false, "0x11\n", nullptr);
+  SysInterface(root.Path(), "vfixdown0", false, "0x1002\n", nullptr);
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& info = addOn.Make();
   const std::vector<std::string> names{"enfix0 receive", "enfix0 transmit", "enfix1 receive",
                                        "enfix1 transmit", "vfixup0 receive", "vfixup0 transmit",
@@ -115,17 +115,17 @@ TEST(Network, AnInterfaceGoneBetweenScanAndChartKeepsItsNameAndReadsZero)
 {
   AddOnUnderTest addOn("Network");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix0", 1000, 0), Line("enfix1", 5000, 0)}));
-  SysInterface(root.path, "enfix0", true, "0x1003\n", nullptr);
-  SysInterface(root.path, "enfix1", true, "0x1003\n", nullptr);
-  addOn.UseRoot(root.path);
+  TempFolder root;
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix0", 1000, 0), Line("enfix1", 5000, 0)}));
+  SysInterface(root.Path(), "enfix0", true, "0x1003\n", nullptr);
+  SysInterface(root.Path(), "enfix1", true, "0x1003\n", nullptr);
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& scanned = addOn.Make();
   ASSERT_EQ(scanned.NumberOfInfos(), 4);
   const int charted = AddOnUnderTest::IndexOf(scanned, "enfix1 receive");
 
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix1", 5000, 0)}));
-  std::filesystem::remove_all(root.path / "sys/class/net/enfix0");
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix1", 5000, 0)}));
+  std::filesystem::remove_all(root / "sys/class/net/enfix0");
   MasterTarvoInfo& chart = addOn.Make();
   ASSERT_EQ(chart.NumberOfInfos(), 4);
   EXPECT_STREQ(chart.Name(0), "enfix0 receive");
@@ -136,15 +136,15 @@ TEST(Network, AnInterfaceGoneBetweenScanAndChartKeepsItsNameAndReadsZero)
 
   const TestClock::time_point start = TestClock::now();
   (void)chart.GetValue(charted);
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix1", 5000 + 1'250'000, 0)}));
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix1", 5000 + 1'250'000, 0)}));
   usleep(200'000);
   const double megabits = chart.GetValue(charted) * SecondsSince(start);
   EXPECT_NEAR(megabits, 10.0, 0.5) << "1.25 MB are 10 Mbit";
   // The counter stepped back (the driver was reloaded): that interval reads 0.
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix1", 100, 0)}));
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix1", 100, 0)}));
   usleep(20'000);
   EXPECT_EQ(chart.GetValue(charted), 0.0f);
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix1", 100 + 125'000, 0)}));
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix1", 100 + 125'000, 0)}));
   usleep(20'000);
   EXPECT_GT(chart.GetValue(charted), 0.0f) << "measured again from the reset";
 }
@@ -156,10 +156,10 @@ TEST(Network, AChartReadsOnWhenTheTableOutgrowsItsBuffer)
 {
   AddOnUnderTest addOn("Network");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
-  WriteTree(root.path, "proc/net/dev", NetDev({Line("enfix0", 1000, 0)}));
-  SysInterface(root.path, "enfix0", true, "0x1003\n", nullptr);
-  addOn.UseRoot(root.path);
+  TempFolder root;
+  WriteTree(root.Path(), "proc/net/dev", NetDev({Line("enfix0", 1000, 0)}));
+  SysInterface(root.Path(), "enfix0", true, "0x1003\n", nullptr);
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& chart = addOn.Make();
   ASSERT_EQ(chart.NumberOfInfos(), 2);
   const auto grown = [](unsigned long long bytes) {
@@ -171,13 +171,13 @@ TEST(Network, AChartReadsOnWhenTheTableOutgrowsItsBuffer)
   };
   ASSERT_GT(grown(0).size(), 64u * 1024) << "larger than any first buffer";
   (void)chart.GetValue(0);
-  WriteTree(root.path, "proc/net/dev", grown(1000));
+  WriteTree(root.Path(), "proc/net/dev", grown(1000));
   // The rate's interval lies between the two readings' starts and ends,
   // however long the growing reading takes on a loaded machine.
   const TestClock::time_point beforeFirst = TestClock::now();
   EXPECT_EQ(chart.GetValue(0), 0.0f);
   const TestClock::time_point afterFirst = TestClock::now();
-  WriteTree(root.path, "proc/net/dev", grown(1000 + 1'250'000));
+  WriteTree(root.Path(), "proc/net/dev", grown(1000 + 1'250'000));
   usleep(200'000);
   const double shortest = SecondsSince(afterFirst);
   const double megabitsPerSecond = chart.GetValue(0);

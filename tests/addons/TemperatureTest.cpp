@@ -98,14 +98,14 @@ TEST(Temperature, FakeMachinesGiveTheirSensorsInOrderWithTheirTops)
     SCOPED_TRACE(c.what);
     AddOnUnderTest addOn("Temperature");
     ASSERT_TRUE(addOn.Loaded());
-    ScratchFolder root;
+    TempFolder root;
     for (const auto& [path, text] : c.files)
-      WriteTree(root.path, path, text);
+      WriteTree(root.Path(), path, text);
     for (const auto& [link, target] : c.links) {
-      fs::create_directories((root.path / link).parent_path());
-      fs::create_directory_symlink(root.path / target, root.path / link);
+      fs::create_directories(fs::path(root / link).parent_path());
+      fs::create_directory_symlink(root / target, root / link);
     }
-    addOn.UseRoot(root.path);
+    addOn.UseRoot(root.Path());
     MasterTarvoInfo& info = addOn.Make();
     std::vector<std::string> names;
     for (const Expected& expected : c.expected)
@@ -125,21 +125,21 @@ TEST(Temperature, ASensorThatGoesKeepsItsPlaceAndReadsZero)
 {
   AddOnUnderTest addOn("Temperature");
   ASSERT_TRUE(addOn.Loaded());
-  ScratchFolder root;
-  WriteTree(root.path, "sys/class/hwmon/hwmon0/name", "k10temp\n");
-  WriteTree(root.path, "sys/class/hwmon/hwmon0/temp1_input", "60000\n");
-  WriteTree(root.path, "sys/class/hwmon/hwmon1/name", "amdgpu\n");
-  WriteTree(root.path, "sys/class/hwmon/hwmon1/temp1_input", "55000\n");
-  WriteTree(root.path, "sys/class/hwmon/hwmon1/temp1_label", "edge\n");
-  addOn.UseRoot(root.path);
+  TempFolder root;
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon0/name", "k10temp\n");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon0/temp1_input", "60000\n");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon1/name", "amdgpu\n");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon1/temp1_input", "55000\n");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon1/temp1_label", "edge\n");
+  addOn.UseRoot(root.Path());
   MasterTarvoInfo& scanned = addOn.Make();
   ASSERT_EQ(AddOnUnderTest::Names(scanned),
             (std::vector<std::string>{"amdgpu edge", "k10temp temp1"}));
 
   // The graphics card goes and a drive comes: the list only grows.
-  fs::remove_all(root.path / "sys/class/hwmon/hwmon1");
-  WriteTree(root.path, "sys/class/hwmon/hwmon1/name", "drivetemp\n");
-  WriteTree(root.path, "sys/class/hwmon/hwmon1/temp1_input", "35000\n");
+  fs::remove_all(root / "sys/class/hwmon/hwmon1");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon1/name", "drivetemp\n");
+  WriteTree(root.Path(), "sys/class/hwmon/hwmon1/temp1_input", "35000\n");
   MasterTarvoInfo& charted = addOn.Make();
   ASSERT_EQ(AddOnUnderTest::Names(charted),
             (std::vector<std::string>{"amdgpu edge", "k10temp temp1", "drivetemp temp1"}));

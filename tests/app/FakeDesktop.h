@@ -27,6 +27,7 @@
 #include <SupportDefs.h>
 
 #include "HeadlessDisplay.h"
+#include "TempFolder.h"
 
 class FakeDesktop {
 public:
@@ -40,10 +41,6 @@ public:
   {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
       std::abort();
-    char name[] = "/tmp/vantler-desktop-XXXXXX";
-    if (mkdtemp(name) == nullptr)
-      std::abort();
-    root = name;
     namespace fs = std::filesystem;
     fs::create_directories(root / "data/applications");
     fs::create_directories(root / "config");
@@ -71,8 +68,6 @@ public:
   ~FakeDesktop()
   {
     WaitForHandlers();
-    std::error_code ignored; // a destructor must not throw
-    std::filesystem::remove_all(root, ignored);
   }
   FakeDesktop(const FakeDesktop&) = delete;
   FakeDesktop& operator=(const FakeDesktop&) = delete;
@@ -111,5 +106,6 @@ public:
     }
   }
 
-  std::filesystem::path root;
+  TempFolder folder; // gone after the handlers have ended
+  const std::filesystem::path root = folder.Path();
 };

@@ -5,42 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ScopedVariable.h"
 #include "VantlerSettings.h"
 
 namespace {
-
-// Sets or unsets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name(name)
-  {
-    if (const char* old = std::getenv(name))
-      saved = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable()
-  {
-    if (saved)
-      setenv(name, saved->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-  const char* name;
-  std::optional<std::string> saved;
-};
 
 ProgramOptions Parse(const std::vector<const char*>& arguments)
 {

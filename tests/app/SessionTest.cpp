@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "ScopedVariable.h"
+#include "TempFolder.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -131,8 +131,8 @@ TEST(SessionTest, WhatIsNotAWholeSessionIsRefused)
 
 TEST(SessionFileTest, WritesANewFileInAPrivateFolderAndReadsItBack)
 {
-  ScratchFolder scratch;
-  const fs::path folder = scratch.path / "state" / "vantler";
+  TempFolder scratch;
+  const fs::path folder = scratch / "state/vantler";
   const SessionFile file((folder / "session").string());
   CaptureStderr();
   EXPECT_FALSE(file.Read()); // none yet, without a word
@@ -190,8 +190,8 @@ TEST(SessionFileTest, WhatIsNoSessionIsIgnoredWithALineAndReplacedAtTheNextWrite
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder scratch;
-    const fs::path path = scratch.path / "session";
+    TempFolder scratch;
+    const fs::path path = scratch / "session";
     c.make(path);
     const SessionFile file(path.string());
     CaptureStderr();
@@ -216,9 +216,9 @@ TEST(SessionFileTest, WhatIsNoSessionIsIgnoredWithALineAndReplacedAtTheNextWrite
 
 TEST(SessionFileTest, AWriteThatFailsSaysSoAndLeavesTheOldFile)
 {
-  ScratchFolder scratch;
+  TempFolder scratch;
   // The folder's place is taken by a file.
-  const fs::path blocked = scratch.path / "blocked";
+  const fs::path blocked = scratch / "blocked";
   WriteFile(blocked, "not a folder");
   CaptureStderr();
   EXPECT_FALSE(SessionFile((blocked / "session").string()).Write(twoCharts));
@@ -228,19 +228,19 @@ TEST(SessionFileTest, AWriteThatFailsSaysSoAndLeavesTheOldFile)
   EXPECT_EQ(ReadFile(blocked), "not a folder");
 
   // A name too long for the new file beside the old one.
-  const fs::path longName = scratch.path / std::string(250, 's');
+  const fs::path longName = scratch / std::string(250, 's');
   WriteFile(longName, twoCharts.Text());
   CaptureStderr();
   EXPECT_FALSE(SessionFile(longName.string()).Write(Session{1, 1, {}}));
   EXPECT_NE(GetCapturedStderr().find(": not saved, no new file beside it: "), std::string::npos);
   EXPECT_EQ(ReadFile(longName), twoCharts.Text());
-  EXPECT_EQ(Names(scratch.path), (std::vector<std::string>{"blocked", std::string(250, 's')}));
+  EXPECT_EQ(Names(scratch.Path()), (std::vector<std::string>{"blocked", std::string(250, 's')}));
 }
 
 TEST(SessionFileTest, ASessionTooLargeForTheFileKeepsTheChartsThatFit)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "session");
   Session many{900, 400, {}};
   for (int i = 0; i < 1000; ++i)
     many.charts.push_back({std::string(100, 'a'), "chart " + std::to_string(i), "Many"});
@@ -260,34 +260,24 @@ TEST(SessionFileTest, ASessionTooLargeForTheFileKeepsTheChartsThatFit)
 TEST(SessionFileTest, TheUsersFileFollowsTheBaseDirectoryRules)
 {
   struct Case {
-    const char* state; // null: unset
-    const char* home;
+    std::optional<std::string> state; // none: unset
+    std::optional<std::string> home;
     std::string path;
   };
   const std::vector<Case> cases = {
     {"/state", "/home/u", "/state/vantler/session"},
-    {nullptr, "/home/u", "/home/u/.local/state/vantler/session"},
+    {std::nullopt, "/home/u", "/home/u/.local/state/vantler/session"},
     {"", "/home/u", "/home/u/.local/state/vantler/session"},
     {"relative/state", "/home/u", "/home/u/.local/state/vantler/session"},
     {"relative/state", "relative/home", ""},
-    {nullptr, nullptr, ""},
-  };
-  const std::string savedState = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
-  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  const auto set = [](const char* name, const char* value) {
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    {std::nullopt, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.state ? c.state : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-    set("XDG_STATE_HOME", c.state);
-    set("HOME", c.home);
+    SCOPED_TRACE(c.state.value_or("(unset)") + " " + c.home.value_or("(unset)"));
+    const ScopedVariable state("XDG_STATE_HOME", c.state);
+    const ScopedVariable home("HOME", c.home);
     EXPECT_EQ(SessionFile::ForUser().Path(), c.path);
   }
-  set("XDG_STATE_HOME", savedState.empty() ? nullptr : savedState.c_str());
-  set("HOME", savedHome.empty() ? nullptr : savedHome.c_str());
 
   CaptureStderr();
   EXPECT_FALSE(SessionFile("").Read());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -33,7 +34,7 @@
 #include "AddOnTesting.h"
 #include "ChartView.h"
 #include "HeadlessDisplay.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 #include "Session.h"
 #include "SessionFile.h"
 #include "StatusBar.h"
@@ -69,16 +70,35 @@ struct Row {
   int32 infoIndex;
 };
 
+// The rows of each fixture add-on, loaded under the name addon.
+std::vector<Row> TangleRows(const char* addon = "Tangle")
+{
+  return {{addon, "Greek", "Fixture", 0}};
+}
+
+std::vector<Row> ThreeInfosRows(const char* addon = "ThreeInfos")
+{
+  return {{addon, "First", "Fixture", 0}, {addon, "Second", "Fixture", 1},
+          {addon, "Third", "Fixture", 2}};
+}
+
+std::vector<Row> TwoCategoriesRows(const char* addon = "TwoCategories")
+{
+  return {{addon, "Alpha", "Greek", 0}, {addon, "Aleph", "Hebrew", 1},
+          {addon, "Beta", "Greek", 2}};
+}
+
+// The rows of these add-ons, in turn.
+std::vector<Row> Joined(std::initializer_list<std::vector<Row>> addons)
+{
+  std::vector<Row> joined;
+  for (const std::vector<Row>& addon : addons)
+    joined.insert(joined.end(), addon.begin(), addon.end());
+  return joined;
+}
+
 // The registry that scan gives.
-const std::vector<Row> rows = {
-  {"Tangle", "Greek", "Fixture", 0},
-  {"ThreeInfos", "First", "Fixture", 0},
-  {"ThreeInfos", "Second", "Fixture", 1},
-  {"ThreeInfos", "Third", "Fixture", 2},
-  {"TwoCategories", "Alpha", "Greek", 0},
-  {"TwoCategories", "Aleph", "Hebrew", 1},
-  {"TwoCategories", "Beta", "Greek", 2},
-};
+const std::vector<Row> rows = Joined({TangleRows(), ThreeInfosRows(), TwoCategoriesRows()});
 
 const char initialAdd[] = "Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}, "
                           "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}";
@@ -105,11 +125,11 @@ std::vector<std::string> WindowLines(const std::string& text)
   return lines;
 }
 
-// The diagnostic dump of rows, all of them not on show.
-std::string Dump(const std::vector<Row>& registry)
+// The diagnostic dump of these add-ons' rows in turn, all of them not on show.
+std::string Dump(std::initializer_list<std::vector<Row>> addons)
 {
   std::string dump;
-  for (const Row& row : registry) {
+  for (const Row& row : Joined(addons)) {
     dump += std::string(row.addon) + " : " + std::to_string(row.infoIndex) + "\n";
     dump += std::string("\tname     = ") + row.name + "\n";
     dump += std::string("\tcategory = ") + row.category + "\n";
@@ -286,7 +306,7 @@ TEST_F(MainWindowTest, ScanListsTheAddOnsInNameOrderAndSkipsWhatIsNoAddOn)
 
   CaptureStdout();
   window->PrintEntries();
-  EXPECT_EQ(GetCapturedStdout(), Dump(rows));
+  EXPECT_EQ(GetCapturedStdout(), Dump({rows}));
 }
 
 TEST_F(MainWindowTest, WindowMenuBarAndStatusBarAsBuilt)
@@ -751,8 +771,8 @@ TEST_F(MainWindowTest, ARestoredSizeKeepsTheMenusAndStaysOnTheScreen)
 // Closing the window writes what it shows into the session file.
 TEST_F(MainWindowTest, TheWindowSavesItsSessionWhenItQuits)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "state" / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "state/session");
   window->SaveSessionAtQuit(file);
   Show();
   for (int32 n : {5, 0, 3})
@@ -790,8 +810,8 @@ TEST(ProgramTest, TheCloseBoxEndsTheProgram)
 // charts come back and the session is saved again at quitting.
 TEST(ProgramTest, TheProgramComesBackFromItsSessionAndSavesItAgain)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "session");
   ASSERT_TRUE(file.Write(Session{3000, 500, {{"ThreeInfos", "Second", "Fixture"},
                                              {"TwoCategories", "Aleph", "Hebrew"}}}));
   CaptureStdout();
@@ -823,8 +843,8 @@ TEST(ProgramTest, TheProgramComesBackFromItsSessionAndSavesItAgain)
 // is until the program quits, which saves what it then shows.
 TEST(ProgramTest, AFreshStartLeavesTheSessionUntilItQuits)
 {
-  ScratchFolder scratch;
-  const SessionFile file((scratch.path / "session").string());
+  TempFolder scratch;
+  const SessionFile file(scratch / "session");
   const Session saved{900, 400, {{"ThreeInfos", "Second", "Fixture"}}};
   ASSERT_TRUE(file.Write(saved));
   CaptureStdout();
@@ -952,9 +972,7 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
      [&](const fs::path& addons) { fs::copy_file(AddOnPath("ThreeInfos"), addons / longName); },
      {},
      "TarvoWin::TarvoWin()\nAddon " + longName + " has 3 sub units \n" +
-       Dump({{longName.c_str(), "First", "Fixture", 0},
-             {longName.c_str(), "Second", "Fixture", 1},
-             {longName.c_str(), "Third", "Fixture", 2}}) +
+       Dump({ThreeInfosRows(longName.c_str())}) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n"
        "TarvoWin::~TarvoWin()\n"},
     // Add-ons gone or changed after the scan: the command ends after its
@@ -968,12 +986,7 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
      {"remove ThreeInfos", "rename Spare TwoCategories", "ADD 0", "ADD 3"},
      "TarvoWin::TarvoWin()\nAddon ThreeInfos has 3 sub units \n"
      "Addon TwoCategories has 3 sub units \n" +
-       Dump({{"ThreeInfos", "First", "Fixture", 0},
-             {"ThreeInfos", "Second", "Fixture", 1},
-             {"ThreeInfos", "Third", "Fixture", 2},
-             {"TwoCategories", "Alpha", "Greek", 0},
-             {"TwoCategories", "Aleph", "Hebrew", 1},
-             {"TwoCategories", "Beta", "Greek", 2}}) +
+       Dump({ThreeInfosRows(), TwoCategoriesRows()}) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}, Greek {Alpha ADD 3, Beta ADD 5}, "
        "Hebrew {Aleph ADD 4}\nRemove: \n"
        "  Add requested for 0\n  Add requested for 3\n"
@@ -986,19 +999,18 @@ TEST(RegistryFolderTest, FoldersOfOtherContent)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    TempFolder folder;
     if (c.fill) {
-      fs::create_directory(folder.path / "add-ons");
-      c.fill(folder.path / "add-ons");
+      fs::create_directory(folder / "add-ons");
+      c.fill(folder / "add-ons");
     }
     if (!c.commands.empty()) {
-      std::ofstream commands(folder.path / "commands");
+      std::ofstream commands(folder / "commands");
       for (const std::string& command : c.commands)
         commands << command << "\n";
     }
     std::string errors;
-    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
+    EXPECT_EQ(RunCopy(folder.Path(), &errors), c.output);
     EXPECT_EQ(errors, c.errors);
   }
 }
@@ -1024,12 +1036,8 @@ TEST(RegistryFolderTest, HostileAddOns)
     std::string output;
     std::string errors; // "@" stands for the add-on folder
   };
-  const std::vector<Row> threeInfos = {{"ThreeInfos", "First", "Fixture", 0},
-                                       {"ThreeInfos", "Second", "Fixture", 1},
-                                       {"ThreeInfos", "Third", "Fixture", 2}};
-  const auto with = [&](std::vector<Row> before) {
-    before.insert(before.end(), threeInfos.begin(), threeInfos.end());
-    return Dump(before);
+  const auto with = [](const std::vector<Row>& before) {
+    return Dump({before, ThreeInfosRows()});
   };
   const std::string start = "TarvoWin::TarvoWin()\n";
   const std::string fixture = "Addon ThreeInfos has 3 sub units \n";
@@ -1060,7 +1068,7 @@ TEST(RegistryFolderTest, HostileAddOns)
        "Fixture {Third REM 3}\ncharts: 3 0\nchart 3: 0.79\nchart 0: 0.5\n" + Closed(2),
      ""},
     {"a factory that throws", {"ThrowingFactory"}, {"ADD 0"},
-     start + fixture + Dump(threeInfos) +
+     start + fixture + Dump({ThreeInfosRows()}) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
        Added(0, "First", 0, 1) +
        "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
@@ -1086,7 +1094,7 @@ TEST(RegistryFolderTest, HostileAddOns)
     // info is then no longer there; Spare itself is gone.
     {"an add-on replaced by one with fewer infos", {"Spare"},
      {"rename Spare ThreeInfos", "ADD 2", "ADD 0"},
-     start + "Addon Spare has 1 sub units \n" + fixture + with({{"Spare", "Greek", "Fixture", 0}}) +
+     start + "Addon Spare has 1 sub units \n" + fixture + with(TangleRows("Spare")) +
        "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \n"
        "  Add requested for 2\n  Adding Second[1] ... \n  Add requested for 0\n"
        "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}\nRemove: \ncharts:\n" +
@@ -1095,7 +1103,7 @@ TEST(RegistryFolderTest, HostileAddOns)
      "Vantler: add-on Spare: no chart, not loadable: No such file or directory\n"},
     {"files that are no add-ons",
      {"ReadMe.txt", "Folder", "NoFactory", "NullFactory", "FactoryIsData"}, {"ADD 0"},
-     start + fixture + Dump(threeInfos) +
+     start + fixture + Dump({ThreeInfosRows()}) +
        "Add: Fixture {First ADD 0, Second ADD 1, Third ADD 2}\nRemove: \n" +
        Added(0, "First", 0, 1) +
        "Add: Fixture {Second ADD 1, Third ADD 2}\nRemove: Fixture {First REM 0}\ncharts: 0\n"
@@ -1108,9 +1116,8 @@ TEST(RegistryFolderTest, HostileAddOns)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const fs::path addons = folder.path / "add-ons";
+    TempFolder folder;
+    const fs::path addons = folder / "add-ons";
     fs::create_directory(addons);
     fs::copy_file(AddOnPath("ThreeInfos"), addons / "ThreeInfos");
     for (const std::string addon : c.addons) {
@@ -1121,12 +1128,12 @@ TEST(RegistryFolderTest, HostileAddOns)
       else
         fs::copy_file(Fixture(addon), addons / addon);
     }
-    std::ofstream commands(folder.path / "commands");
+    std::ofstream commands(folder / "commands");
     for (const std::string& command : c.commands)
       commands << command << "\n";
     commands.close();
     std::string errors;
-    const std::string output = RunCopy(folder.path, &errors);
+    const std::string output = RunCopy(folder.Path(), &errors);
     EXPECT_EQ(output, c.output);
     EXPECT_EQ(errors, Replaced(c.errors, '@', addons.string()));
   }
@@ -1162,14 +1169,8 @@ TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
      {"ADD 7", "rename ../machine/ContractVersion2 ../machine/TwoCategories", "ADD 4"},
      start + "Addon Tangle has 1 sub units \nAddon ThreeInfos has 3 sub units \n"
        "Addon TwoCategories has 3 sub units \nAddon ContractVersion1 has 1 sub units \n" +
-       Dump({{"Tangle", "Greek", "Fixture", 0},
-             {"ThreeInfos", "First", "Fixture", 0},
-             {"ThreeInfos", "Second", "Fixture", 1},
-             {"ThreeInfos", "Third", "Fixture", 2},
-             {"TwoCategories", "Alpha", "Greek", 0},
-             {"TwoCategories", "Aleph", "Hebrew", 1},
-             {"TwoCategories", "Beta", "Greek", 2},
-             {"ContractVersion1", "Version 1", "Contract", 0}}) +
+       Dump({TangleRows(), ThreeInfosRows(), TwoCategoriesRows(),
+             {{"ContractVersion1", "Version 1", "Contract", 0}}}) +
        "Add: Fixture {Greek ADD 0, First ADD 1, Second ADD 2, Third ADD 3}, "
        "Greek {Alpha ADD 4, Beta ADD 6}, Hebrew {Aleph ADD 5}, Contract {Version 1 ADD 7}\n"
        "Remove: \n" +
@@ -1194,15 +1195,7 @@ TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
      {"ADD 8"},
      start + "Addon TwoCategories has 3 sub units \nAddon ThreeInfos has 3 sub units \n"
        "Addon Tangle has 3 sub units \n" +
-       Dump({{"TwoCategories", "Alpha", "Greek", 0},
-             {"TwoCategories", "Aleph", "Hebrew", 1},
-             {"TwoCategories", "Beta", "Greek", 2},
-             {"ThreeInfos", "First", "Fixture", 0},
-             {"ThreeInfos", "Second", "Fixture", 1},
-             {"ThreeInfos", "Third", "Fixture", 2},
-             {"Tangle", "Alpha", "Greek", 0},
-             {"Tangle", "Aleph", "Hebrew", 1},
-             {"Tangle", "Beta", "Greek", 2}}) +
+       Dump({TwoCategoriesRows(), ThreeInfosRows(), TwoCategoriesRows("Tangle")}) +
        "Add: Greek {Alpha ADD 0, Beta ADD 2, Alpha ADD 6, Beta ADD 8}, "
        "Hebrew {Aleph ADD 1, Aleph ADD 7}, Fixture {First ADD 3, Second ADD 4, Third ADD 5}\n"
        "Remove: \n" +
@@ -1216,23 +1209,22 @@ TEST(RegistryFolderTest, FurtherFoldersNamedFilesAndContractVersions)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    TempFolder folder;
     for (const auto& [where, fixture] : c.files) {
-      fs::create_directories((folder.path / where).parent_path());
-      fs::copy_file(Fixture(fixture), folder.path / where);
+      fs::create_directories(fs::path(folder / where).parent_path());
+      fs::copy_file(Fixture(fixture), folder / where);
     }
-    std::ofstream places(folder.path / "places");
+    std::ofstream places(folder / "places");
     for (const std::string& place : c.places)
       places << place << "\n";
     places.close();
-    std::ofstream commands(folder.path / "commands");
+    std::ofstream commands(folder / "commands");
     for (const std::string& command : c.commands)
       commands << command << "\n";
     commands.close();
     std::string errors;
-    EXPECT_EQ(RunCopy(folder.path, &errors), c.output);
-    EXPECT_EQ(errors, Replaced(c.errors, '%', folder.path.string()));
+    EXPECT_EQ(RunCopy(folder.Path(), &errors), c.output);
+    EXPECT_EQ(errors, Replaced(c.errors, '%', folder.Path()));
   }
 }
 

@@ -93,8 +93,6 @@ status=0
 
 skip_without Xvfb
 start_xvfb
-# The add-ons' lists of names in a state folder of the test's own.
-export XDG_STATE_HOME="$work/state"
 newer="Vantler: add-on Newer: skipped, built against add-on contract version 2, this program takes version 1"
 
 # Runs the installed program with the arguments from another folder until

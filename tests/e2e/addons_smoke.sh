@@ -54,8 +54,6 @@ start_xvfb
 mkdir -p "$work/app/add-ons"
 cp "$program" "$work/app/Vantler"
 cp "$addons"/* "$work/app/add-ons/"
-# A state folder of the test's own, shared by the program and addon_infos.
-export XDG_STATE_HOME="$work/state"
 # addon_infos keeps every add-on loaded to its end, where the leak check's
 # walk of the threads' TLS blocks takes a SIGSEGV (the fleet add-on's
 # libcurl and OpenSSL among them): that walk is left out for it.

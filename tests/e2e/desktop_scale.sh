@@ -75,13 +75,8 @@ drag_image() {
   xdotool mousemove $(($1 + 10)) $(($2 + 30))
   sleep 0.2
   xdotool mousemove $(($1 + 200)) $(($2 + 200))
-  local shown= x y w h
-  for _ in $(seq 30); do
-    shown=$(popups)
-    [[ -n "$shown" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$shown" ]] || fail "no drag image"
+  local shown x y w h
+  shown=$(wait_for_popup) || fail "no drag image"
   read -r x y w h <<<"$shown"
   sleep 0.2
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/drag-$3.png"

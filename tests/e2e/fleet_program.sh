@@ -44,7 +44,7 @@ cp "$program" "$work/app/Vantler"
 cp "$fleet" "$work/app/add-ons/Fleet"
 echo "url = $url" >"$work/config/vantler/fleet.conf"
 # Loopback only: a proxy the environment names is not asked.
-export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+export XDG_CONFIG_HOME="$work/config" no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 start_xvfb
 
 "$work/app/Vantler" </dev/null >"$work/out" 2>"$work/err" &

@@ -52,8 +52,6 @@ tree=$(cat "$here/install-tree.txt" "$here/install-tree-fleet.txt" "$here/instal
 
 skip_without Xvfb
 start_xvfb
-# The add-ons' lists of names in a state folder of the test's own.
-export XDG_STATE_HOME="$work/state"
 
 # Started through the link from another folder: the add-ons are found
 # beside the real file.

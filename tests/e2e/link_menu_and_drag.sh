@@ -45,15 +45,6 @@ link_row() {
     awk -F'[,:]' '!row && /#0000FF/ {row = $2 + 150 - 3} END {if (row) print row}'
 }
 
-wait_for_popup() {
-  local shown
-  for _ in $(seq 50); do
-    shown=$(popups)
-    [[ -n "$shown" ]] && { echo "$shown"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 wait_no_popup() {
   for _ in $(seq 50); do
     [[ -z "$(popups)" ]] && return 0

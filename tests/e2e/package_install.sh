@@ -90,12 +90,10 @@ for addon in "$root"/usr/lib/vantler/add-ons/*; do
   grep -qF "($(basename "$addon"))" <<<"$manual" || fail "the manual page leaves out $(basename "$addon")"
 done
 
-# A state folder of the test's own, shared by the program and addon_infos,
-# which lists what the scan finds for the menus' places.
-export XDG_STATE_HOME="$work/state"
-# addon_infos keeps every add-on loaded to its end, where the leak check's
-# walk of the threads' TLS blocks takes a SIGSEGV (the fleet add-on's
-# libcurl and OpenSSL among them): that walk is left out for it.
+# addon_infos lists what the scan finds, for the menus' places. It keeps
+# every add-on loaded to its end, where the leak check's walk of the
+# threads' TLS blocks takes a SIGSEGV (the fleet add-on's libcurl and
+# OpenSSL among them): that walk is left out for it.
 LSAN_OPTIONS="${LSAN_OPTIONS:-}:use_tls=0" "$addon_infos" "$root/usr/lib/vantler/add-ons" >"$work/infos" || fail "addon_infos failed"
 names=() categories=()
 while IFS=$'\t' read -r category name; do

@@ -158,6 +158,13 @@ main=$(xdotool search --name '^ServerSmoke$' | head -n1)
 xdotool windowsize "$main" 600 450
 expect_line "painted 600 450"
 expect_pixels 2060A0 690 560
+# A position beyond the 16 bits X11 keeps stays at their edge.
+echo "popup 100000 500" >&4
+expect_line "popup shown"
+far_popup_at_edge() {
+  popups | grep -qx "32767 500 60 40"
+}
+within_5s far_popup_at_edge || fail "the far popup is at $(popups | tr '\n' ' ')"
 quit_smoke "without shared memory"
 
 # At the scale of a desktop with Xft.dpi 192, twice: the theme's cursors

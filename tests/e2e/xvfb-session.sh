@@ -174,6 +174,19 @@ popups() {
   done
 }
 
+# Prints popups' lines as soon as one is on show, within five seconds;
+# returns 1 if none comes.
+wait_for_popup() {
+  local shown
+  within_5s popup_on_show || return 1
+  echo "$shown"
+}
+# Whether a popup is on show; popups' lines go to the caller's $shown.
+popup_on_show() {
+  shown=$(popups)
+  [[ -n "$shown" ]]
+}
+
 # Prints the id of a window whose name matches $1 (a regular expression, as
 # xdotool takes it) as soon as there is one, within ten seconds; returns 1
 # when there is none by then.

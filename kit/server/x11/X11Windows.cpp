@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <xcb/xcb_icccm.h>
 
@@ -14,6 +15,14 @@ namespace {
 // The class of every window: instance and class name, as the desktop entry's
 // StartupWMClass names it.
 constexpr char WindowClass[] = "vantler\0Vantler";
+
+// X11 keeps a window's position in 16 bits: one beyond stays at the edge.
+int16 Position(float coordinate)
+{
+  return static_cast<int16>(std::clamp(coordinate,
+                                       static_cast<float>(std::numeric_limits<int16>::min()),
+                                       static_cast<float>(std::numeric_limits<int16>::max())));
+}
 
 constexpr uint32 WindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS |
@@ -97,6 +106,7 @@ status_t X11Windows::Create(int32 window, const WindowSpec& windowSpec, BString&
   made.popup = windowSpec.popup;
   made.resizable = windowSpec.resizable && !windowSpec.popup;
   made.frame = windowSpec.frame;
+  made.frame.OffsetTo(Position(windowSpec.frame.left), Position(windowSpec.frame.top));
   made.parent = screen->root;
 
   // No background: the server shows what was there until the frame comes,
@@ -293,9 +303,9 @@ void X11Windows::Move(int32 window, BPoint screenLeftTop)
   Window* moved = Find(window);
   if (moved == nullptr)
     return;
-  moved->frame.OffsetTo(screenLeftTop);
+  moved->frame.OffsetTo(Position(screenLeftTop.x), Position(screenLeftTop.y));
   SetSizeHints(*moved);
-  const int32 values[] = {static_cast<int32>(screenLeftTop.x), static_cast<int32>(screenLeftTop.y)};
+  const int32 values[] = {static_cast<int32>(moved->frame.left), static_cast<int32>(moved->frame.top)};
   xcb_configure_window(connection, moved->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
 }
 

@@ -22,6 +22,7 @@
 
 #include "FakeFleet.h"
 #include "FleetTesting.h"
+#include "LoadedFleet.h"
 
 namespace {
 
@@ -44,15 +45,8 @@ class FleetAddOn : public testing::Test {
 protected:
   void SetUp() override
   {
-    char name[] = "/tmp/fleet-addon-XXXXXX";
-    folder = mkdtemp(name);
-    std::filesystem::create_directories(folder + "/config/vantler");
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
-    image = load_add_on(FLEET_ADDON);
-    ASSERT_GT(image, 0) << strstatus(image);
-    factory = FindFactory(image);
-    ASSERT_NE(factory, nullptr);
+    ASSERT_GT(addOn.image, 0) << strstatus(addOn.image);
+    ASSERT_NE(addOn.factory, nullptr);
   }
 
   void TearDown() override
@@ -60,41 +54,22 @@ protected:
     // Their code lives in the image, and the image's unload ends the
     // reading thread.
     made.clear();
-    if (image > 0) {
-      EXPECT_EQ(unload_add_on(image), B_OK);
-      EXPECT_FALSE(IsMapped(FLEET_ADDON));
-    }
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(addOn.Unload(), B_OK);
+    EXPECT_FALSE(IsMapped(FLEET_ADDON));
   }
 
-  // The image anew, and with it the reading thread, which asks the server
-  // it was started for.
-  void Reload()
-  {
-    made.clear();
-    ASSERT_EQ(unload_add_on(image), B_OK);
-    image = load_add_on(FLEET_ADDON);
-    ASSERT_GT(image, 0) << strstatus(image);
-    factory = FindFactory(image);
-  }
-
-  void Settings(const std::string& text) const
-  {
-    std::ofstream(folder + "/config/vantler/fleet.conf") << text;
-  }
+  void Settings(const std::string& text) const { addOn.Settings(text); }
 
   MasterTarvoInfo& Make()
   {
-    MasterTarvoInfo* info = factory();
+    MasterTarvoInfo* info = addOn.factory();
     EXPECT_NE(info, nullptr);
     KeepTexts(*info);
     made.emplace_back(info);
     return *info;
   }
 
-  std::string folder;
-  image_id image = 0;
-  InfoClassFactory factory = nullptr;
+  LoadedFleet addOn{FLEET_ADDON};
   std::vector<std::unique_ptr<MasterTarvoInfo>> made;
 };
 
@@ -173,7 +148,7 @@ TEST_F(FleetAddOn, EachServerAndSelectorHasAListOfItsOwn)
   const std::vector<std::string> lists = {FleetListName(SettingsFor(one.Url())),
                                           FleetListName(SettingsFor(other.Url()))};
   for (const std::string& list : lists) {
-    EXPECT_TRUE(std::filesystem::exists(folder + "/state/vantler/" + list + ".list")) << list;
+    EXPECT_TRUE(std::filesystem::exists(addOn.folder + "/state/vantler/" + list + ".list")) << list;
     EXPECT_TRUE(list.starts_with("fleet-127.0.0.1_")) << list;
   }
   EXPECT_NE(lists[0], lists[1]);
@@ -185,8 +160,8 @@ TEST_F(FleetAddOn, TheListOfOneForAllIsTakenOverByItsServerAlone)
   fleet.Set("a", {"1", "1"});
   fleet.Set("b", {"1", "1"});
   Settings("url = " + fleet.Url());
-  const std::string shared = folder + "/state/vantler/fleet.list";
-  const std::string own = folder + "/state/vantler/" + FleetListName(SettingsFor(fleet.Url())) + ".list";
+  const std::string shared = addOn.folder + "/state/vantler/fleet.list";
+  const std::string own = addOn.folder + "/state/vantler/" + FleetListName(SettingsFor(fleet.Url())) + ".list";
   struct Case {
     const char* what;
     std::string list;
@@ -200,7 +175,7 @@ TEST_F(FleetAddOn, TheListOfOneForAllIsTakenOverByItsServerAlone)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::create_directories(folder + "/state/vantler");
+    std::filesystem::create_directories(addOn.folder + "/state/vantler");
     std::filesystem::remove(own);
     std::ofstream(shared) << c.list;
     MasterTarvoInfo& info = Make();
@@ -237,7 +212,7 @@ TEST_F(FleetAddOn, ASelectorOrNothingAndNoServerAsked)
   testing::internal::CaptureStderr();
   EXPECT_EQ(Make().NumberOfInfos(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Fleet: " + folder + "/config/vantler/fleet.conf: line 2: match takes a label selector "
+            "Fleet: " + addOn.Config() + "/fleet.conf: line 2: match takes a label selector "
             "such as {job=\"node\"}\n");
   Settings("url = " + fleet.Url() + "\nmatch = {job=\"node\"}\n");
   MasterTarvoInfo& info = Make();
@@ -342,7 +317,7 @@ TEST_F(FleetAddOn, SecretsGoToTheServerAndNowhereElse)
     // base64 of "me:t0ps3cr3t"
     {"a password", "username = me\npassword_file = secret", "Authorization: Basic bWU6dDBwczNjcjN0\r\n"},
   };
-  std::ofstream(folder + "/config/vantler/secret") << "t0ps3cr3t\n";
+  std::ofstream(addOn.Config() + "/secret") << "t0ps3cr3t\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFleet fleet;
@@ -363,7 +338,6 @@ TEST_F(FleetAddOn, SecretsGoToTheServerAndNowhereElse)
     EXPECT_EQ(output.find("t0ps3cr3t"), std::string::npos) << output;
     for (const FakeHttpServer::Request& request : fleet.Server().Requests())
       EXPECT_NE(request.headers.find(c.header), std::string::npos) << request.headers;
-    Reload(); // a thread for the next server
   }
 }
 

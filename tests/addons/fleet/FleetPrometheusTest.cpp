@@ -14,8 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,6 +24,7 @@
 
 #include "FakeMachine.h"
 #include "FleetTesting.h"
+#include "LoadedFleet.h"
 #include "LocalPrometheus.h"
 
 namespace {
@@ -78,15 +77,10 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
   const std::string cpuQuery = FleetPoller::CpuQuery(1000, "");
   ASSERT_TRUE(local.WaitForSamples(cpuQuery, 3, 60s)) << "no processor readings from Prometheus";
 
-  std::filesystem::create_directories(local.Folder() + "/config/vantler");
-  std::ofstream(local.Folder() + "/config/vantler/fleet.conf") << "url = " << local.Url() << "\n";
-  setenv("XDG_CONFIG_HOME", (local.Folder() + "/config").c_str(), 1);
-  setenv("XDG_STATE_HOME", (local.Folder() + "/state").c_str(), 1);
-  const image_id image = load_add_on(FLEET_ADDON);
-  ASSERT_GT(image, 0);
-  const InfoClassFactory factory = FindFactory(image);
-  ASSERT_NE(factory, nullptr);
-  std::unique_ptr<MasterTarvoInfo> info(factory());
+  LoadedFleet addOn(FLEET_ADDON);
+  ASSERT_NE(addOn.factory, nullptr);
+  addOn.Settings("url = " + local.Url() + "\n");
+  std::unique_ptr<MasterTarvoInfo> info(addOn.factory());
   KeepTexts(*info);
 
   // The fleet, then three machines, in the order of their instances; the
@@ -188,7 +182,7 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
   EXPECT_GT(info->GetValue(9), 0.0f);
   EXPECT_GT(info->GetValue(10), 0.0f);
   EXPECT_EQ(info->GetValue(4), 1.0f);
-  std::unique_ptr<MasterTarvoInfo> later(factory());
+  std::unique_ptr<MasterTarvoInfo> later(addOn.factory());
   KeepTexts(*later);
   ASSERT_EQ(later->NumberOfInfos(), 11);
   for (int i = 0; i < 11; ++i)
@@ -196,7 +190,7 @@ TEST(FleetWithPrometheus, ReadsWhatPrometheusSaysAndCountsAStoppedMachineDown)
 
   info.reset();
   later.reset();
-  EXPECT_EQ(unload_add_on(image), B_OK);
+  EXPECT_EQ(addOn.Unload(), B_OK);
 }
 
 TEST(FleetWithPrometheus, SignsInOverTlsAndWatchesTheMachinesTheSelectorMatches)
@@ -214,16 +208,10 @@ TEST(FleetWithPrometheus, SignsInOverTlsAndWatchesTheMachinesTheSelectorMatches)
     << "Prometheus did not start";
   ASSERT_TRUE(local.WaitForSamples(FleetPoller::MemoryQuery(""), 2, 60s));
 
-  const std::string config = local.Folder() + "/config/vantler";
-  std::filesystem::create_directories(config);
-  std::ofstream(config + "/password") << password << "\n";
-  std::ofstream(config + "/wrong") << "not it\n";
-  setenv("XDG_CONFIG_HOME", (local.Folder() + "/config").c_str(), 1);
-  setenv("XDG_STATE_HOME", (local.Folder() + "/state").c_str(), 1);
-  const image_id image = load_add_on(FLEET_ADDON);
-  ASSERT_GT(image, 0);
-  const InfoClassFactory factory = FindFactory(image);
-  ASSERT_NE(factory, nullptr);
+  LoadedFleet addOn(FLEET_ADDON);
+  ASSERT_NE(addOn.factory, nullptr);
+  std::ofstream(addOn.Config() + "/password") << password << "\n";
+  std::ofstream(addOn.Config() + "/wrong") << "not it\n";
 
   const std::string server = "url = " + local.Url() + "\nusername = vantler\n";
   const std::string authorities = "ca_file = " + local.Certificate() + "\n";
@@ -243,9 +231,9 @@ TEST(FleetWithPrometheus, SignsInOverTlsAndWatchesTheMachinesTheSelectorMatches)
   std::vector<std::unique_ptr<MasterTarvoInfo>> made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(config + "/fleet.conf") << c.settings;
+    addOn.Settings(c.settings);
     testing::internal::CaptureStderr();
-    made.emplace_back(factory());
+    made.emplace_back(addOn.factory());
     KeepTexts(*made.back());
     const std::string lines = testing::internal::GetCapturedStderr();
     EXPECT_EQ(made.back()->NumberOfInfos(), 5 + 2 * c.machines) << lines;
@@ -266,5 +254,5 @@ TEST(FleetWithPrometheus, SignsInOverTlsAndWatchesTheMachinesTheSelectorMatches)
   EXPECT_EQ(narrowed.GetValue(4), 0.0f);
 
   made.clear();
-  EXPECT_EQ(unload_add_on(image), B_OK);
+  EXPECT_EQ(addOn.Unload(), B_OK);
 }

@@ -179,6 +179,7 @@ TEST_F(ServerTest, CommandsFromManyThreadsKeepEachThreadsOrder)
 TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
 {
   const float nan = std::nanf("");
+  const float far = 1 << 20;
   struct Case {
     const char* name;
     BRect asked;
@@ -189,7 +190,8 @@ TEST_F(ServerTest, FramesAndSizesAreWholeAndBounded)
       {"inverted, one pixel", BRect(50, 50, 10, 10), BRect(50, 50, 50, 50)},
       {"not a number", BRect(nan, nan, nan, nan), BRect(0, 0, 0, 0)},
       {"too wide", BRect(0, 0, 1e9f, 9), BRect(0, 0, WindowSpec::MaxSide - 1, 9)},
-      {"far off the screen", BRect(-1e9f, 1e9f, -1e9f + 9, 1e9f + 9), BRect(-32767, 32767, -32767, 32767 + WindowSpec::MaxSide - 1)},
+      {"far off the screen", BRect(-1e9f, 1e9f, -1e9f + 9, 1e9f + 9),
+       BRect(-far, far, -far, far + WindowSpec::MaxSide - 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
